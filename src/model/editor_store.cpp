@@ -1,0 +1,148 @@
+#include "editor_store.h"
+
+#include "factories.h"
+#include "reconcile.h"
+
+#include <algorithm>
+
+namespace ruvo {
+
+EditorStore::EditorStore(Clock clock) : m_clock(std::move(clock)) {}
+
+Snapshot EditorStore::apply(const Snapshot& base, const Change& change) {
+    Project work = *base;
+    change(work);
+    if (reconcile(work, *base)) return base;
+    return Snapshot(std::move(work));
+}
+
+Snapshot EditorStore::stamped(const Snapshot& snapshot) const {
+    Project project = *snapshot;
+    project.updatedAt = isoTimestamp(m_clock());
+    return Snapshot(std::move(project));
+}
+
+void EditorStore::record(const Snapshot& before, const Snapshot& after) {
+    m_project = stamped(after);
+    m_past.push_back(before);
+    while (m_past.size() > kHistoryLimit) m_past.pop_front();
+    m_future.clear();
+    m_dirty = true;
+    notify();
+}
+
+void EditorStore::open(Snapshot project) {
+    m_project = std::move(project);
+    m_past.clear();
+    m_future.clear();
+    m_selectedId.reset();
+    m_playhead = 0;
+    m_playing = false;
+    m_dirty = false;
+    notify();
+}
+
+void EditorStore::close() {
+    m_project.reset();
+    m_past.clear();
+    m_future.clear();
+    m_selectedId.reset();
+    m_playing = false;
+    notify();
+}
+
+void EditorStore::edit(const Change& change) {
+    if (!m_project) return;
+    const Snapshot before = *m_project;
+    const Snapshot after = apply(before, change);
+    if (after.same(before)) return;
+    record(before, after);
+}
+
+void EditorStore::live(const Change& change) {
+    if (!m_project) return;
+    liveFrom(*m_project, change);
+}
+
+void EditorStore::liveFrom(const Snapshot& before, const Change& change) {
+    if (!m_project) return;
+    const Snapshot after = apply(before, change);
+    if (after.same(*m_project)) return;
+    m_project = after;
+    notify();
+}
+
+void EditorStore::commitFrom(const Snapshot& before) {
+    if (!m_project || m_project->same(before)) return;
+    record(before, *m_project);
+}
+
+void EditorStore::undo() {
+    if (!m_project || m_past.empty()) return;
+    m_future.push_front(*m_project);
+    m_project = m_past.back();
+    m_past.pop_back();
+    m_dirty = true;
+    notify();
+}
+
+void EditorStore::redo() {
+    if (!m_project || m_future.empty()) return;
+    m_past.push_back(*m_project);
+    m_project = m_future.front();
+    m_future.pop_front();
+    m_dirty = true;
+    notify();
+}
+
+void EditorStore::patchAllSnapshots(const Change& change) {
+    if (!m_project) return;
+    m_project = apply(*m_project, change);
+    for (auto& snapshot : m_past) snapshot = apply(snapshot, change);
+    for (auto& snapshot : m_future) snapshot = apply(snapshot, change);
+    m_dirty = true;
+    notify();
+}
+
+void EditorStore::select(std::optional<std::string> id) {
+    if (id == m_selectedId) return;
+    m_selectedId = std::move(id);
+    notify();
+}
+
+void EditorStore::setPlayhead(Micros t) {
+    const Micros playhead = std::max<Micros>(0, roundHalfUp(t));
+    if (playhead == m_playhead) return;
+    m_playhead = playhead;
+    notify();
+}
+
+void EditorStore::setPlaying(bool playing) {
+    if (playing == m_playing) return;
+    m_playing = playing;
+    notify();
+}
+
+void EditorStore::markSaved() {
+    if (!m_dirty) return;
+    m_dirty = false;
+    notify();
+}
+
+int EditorStore::subscribe(std::function<void()> observer) {
+    const int token = m_nextToken++;
+    m_observers.emplace_back(token, std::move(observer));
+    return token;
+}
+
+void EditorStore::unsubscribe(int token) {
+    std::erase_if(m_observers, [token](const auto& entry) { return entry.first == token; });
+}
+
+void EditorStore::notify() {
+    // A copy, so that an observer may subscribe or unsubscribe while told.
+    const auto observers = m_observers;
+    for (const auto& [token, observer] : observers) observer();
+}
+
+} // namespace ruvo

@@ -1,0 +1,28 @@
+#pragma once
+
+// project.json: the document as compact UTF-8 JSON. Known keys are written in
+// the file form's order, unknown ones kept from reading and written after
+// them; whole numbers as integers, other numbers in their shortest
+// round-trip form. Pure functions, any thread.
+
+#include "document.h"
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace ruvo {
+
+// A file that is not a readable project: not JSON, or a field of the wrong
+// type. The project list skips such a file.
+struct ProjectFormatError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::string writeProjectJson(const Project& project);
+Project readProjectJson(std::string_view text);
+
+// The compact text of any JSON value with this file's number rules.
+std::string writeCompactJson(const Json& value);
+
+} // namespace ruvo
