@@ -1,0 +1,76 @@
+#pragma once
+
+// Projects on the user's machine: under <application data>/projects, one
+// folder per project named by its id, holding project.json and media/.
+//
+// Every operation is asynchronous. Document operations (list, save, remove,
+// locate) run in order on one worker thread, so two saves never overlap;
+// media copies run on a second one, so that copying a large file does not
+// hold back the autosave. Each reply is delivered on the thread of `context`
+// (the interface thread) and dropped if `context` is gone by then.
+// Call from the interface thread.
+
+#include "document.h"
+#include "file_service.h"
+#include "outcome.h"
+#include "serial_queue.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <filesystem>
+#include <vector>
+
+namespace ruvo {
+
+// Where the media readers fetch a stored file from.
+struct MediaLocation {
+    std::string url;
+};
+
+class DesktopProjectStore {
+public:
+    DesktopProjectStore(host::FileService files, std::filesystem::path appData);
+
+    // Every readable project, in no particular order; an unreadable project
+    // folder is skipped, an unreadable root fails the call.
+    void list(QObject* context, Reply<std::vector<Snapshot>> reply);
+    // project.json written to a temporary file first and renamed over the old
+    // one, so a failure never leaves a half-written document.
+    void save(Snapshot project, QObject* context, Reply<std::monostate> reply);
+    // The project folder with everything in it; a missing one is no error.
+    void remove(std::string projectId, QObject* context, Reply<std::monostate> reply);
+    // Streams the user's file to the media record's path in the project.
+    void copyMedia(std::string projectId, std::string path, std::filesystem::path source,
+                   QObject* context, Reply<std::monostate> reply);
+    void locate(std::string projectId, std::string path, QObject* context,
+                Reply<MediaLocation> reply);
+
+    // The folder that holds the project folders (created on first use).
+    std::filesystem::path root();
+
+private:
+    std::filesystem::path projectFolder(const std::string& projectId);
+    std::filesystem::path mediaFile(const std::string& projectId, const std::string& path);
+
+    template <class T, class Work>
+    void run(SerialQueue& queue, QObject* context, Reply<T> reply, Work work);
+
+    host::FileService m_files;
+    std::filesystem::path m_appData;
+    std::once_flag m_rootMade;
+    std::filesystem::path m_root;
+    // Destroyed first, so that pending work finishes while the rest exists.
+    SerialQueue m_copies;
+    SerialQueue m_documents;
+};
+
+// list, newest first by updatedAt compared as text.
+void listProjects(DesktopProjectStore& store, QObject* context,
+                  Reply<std::vector<Snapshot>> reply);
+
+// A project with no media records and only empty tracks: closing it removes
+// its folder instead of saving it.
+bool isUntouched(const Project& project);
+
+} // namespace ruvo

@@ -1,0 +1,177 @@
+#include "factories.h"
+#include "project_json.h"
+#include "storage_fixture.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace ruvo;
+namespace fs = std::filesystem;
+
+namespace {
+
+Snapshot projectUpdatedAt(std::string name, std::string updatedAt) {
+    Project project = createProject(std::move(name));
+    project.updatedAt = std::move(updatedAt);
+    return project;
+}
+
+// A real write failure: files may not grow past `bytes` until destroyed.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_oldHandler)(int);
+};
+
+std::size_t openFileCount() {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
+}
+
+} // namespace
+
+TEST_F(StorageFixture, SavingWritesTheDocumentAndAnEmptyMediaFolder) {
+    Project project = createProject("Primero");
+    ASSERT_TRUE(save(project).ok());
+    const fs::path folder = root() / project.id;
+    EXPECT_TRUE(fs::is_directory(folder / "media"));
+    EXPECT_TRUE(fs::is_empty(folder / "media"));
+    EXPECT_EQ(readAll(folder / "project.json"), writeProjectJson(project));
+
+    project.name = "Renombrado";
+    ASSERT_TRUE(save(project).ok());
+    EXPECT_EQ(readProjectJson(readAll(folder / "project.json")).name, "Renombrado");
+    EXPECT_FALSE(fs::exists(folder / "project.json.tmp"));
+}
+
+TEST_F(StorageFixture, ListingSkipsWhatIsNotAReadableProject) {
+    const Snapshot good = createProject("Bueno");
+    ASSERT_TRUE(save(good).ok());
+    writeAll(root() / "stray.txt", "not a folder");
+    fs::create_directories(root() / "empty");
+    writeAll(root() / "broken" / "project.json", "{\"id\":");
+    Json wrongType = Json::parse(writeProjectJson(*good));
+    wrongType["tracks"] = "none";
+    writeAll(root() / "wrong" / "project.json", wrongType.dump());
+
+    const auto listed = listSorted();
+    ASSERT_TRUE(listed.ok()) << listed.error;
+    ASSERT_EQ(listed.value->size(), 1u);
+    EXPECT_EQ(*listed.value->front(), *good);
+}
+
+TEST_F(StorageFixture, ListsNewestFirstByTheTextOfUpdatedAt) {
+    for (const auto& project : {projectUpdatedAt("uno", "2026-01-01T23:59:59.999Z"),
+                                projectUpdatedAt("dos", "2026-01-02T00:00:00.000Z"),
+                                projectUpdatedAt("viejo", "2025-12-31T10:00:00.000Z")})
+        ASSERT_TRUE(save(project).ok());
+    const auto listed = listSorted();
+    ASSERT_TRUE(listed.ok());
+    std::vector<std::string> names;
+    for (const auto& project : *listed.value) names.push_back(project->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"dos", "uno", "viejo"}));
+}
+
+TEST_F(StorageFixture, AFailedWriteLeavesThePreviousDocument) {
+    Project project = createProject("Estable");
+    ASSERT_TRUE(save(project).ok());
+    const std::string before = readAll(root() / project.id / "project.json");
+
+    project.name = std::string(64 * 1024, 'x');
+    Done failed;
+    {
+        FileSizeLimit limit(16 * 1024);
+        failed = save(project);
+    }
+    ASSERT_FALSE(failed.ok());
+    EXPECT_NE(failed.error.find("project.json.tmp"), std::string::npos) << failed.error;
+    EXPECT_EQ(readAll(root() / project.id / "project.json"), before);
+
+    // The stale temporary file is simply written over by the next save.
+    ASSERT_TRUE(save(project).ok());
+    EXPECT_EQ(readProjectJson(readAll(root() / project.id / "project.json")).name, project.name);
+}
+
+TEST_F(StorageFixture, RemovingDeletesTheFolderAndAMissingOneIsNoError) {
+    const Snapshot project = createProject("Borrar");
+    ASSERT_TRUE(save(project).ok());
+    writeAll(root() / project->id / "media" / "m.mp4", "bytes");
+    const auto remove = [&](std::string id) {
+        return await<std::monostate>(
+            [&](QObject* c, auto reply) { store.remove(id, c, std::move(reply)); });
+    };
+    EXPECT_TRUE(remove(project->id).ok());
+    EXPECT_FALSE(fs::exists(root() / project->id));
+    EXPECT_TRUE(remove(newId()).ok());
+}
+
+TEST_F(StorageFixture, CopiesStreamTheFileAndCloseItWhenWritingFails) {
+    const fs::path source = data / "picked.mov";
+    std::string bytes(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31);
+    writeAll(source, bytes);
+    const auto copy = [&](std::string path, fs::path from) {
+        return await<std::monostate>([&](QObject* c, auto reply) {
+            store.copyMedia("p1", path, from, c, std::move(reply));
+        });
+    };
+
+    ASSERT_TRUE(copy("media/m1.mov", source).ok());
+    EXPECT_EQ(readAll(root() / "p1" / "media" / "m1.mov"), bytes);
+
+    const std::size_t filesOpen = openFileCount();
+    Done failed;
+    {
+        FileSizeLimit limit(1024 * 1024);
+        failed = copy("media/m2.mov", source);
+    }
+    EXPECT_FALSE(failed.ok());
+    EXPECT_EQ(openFileCount(), filesOpen);
+
+    const Done missing = copy("media/m3.mov", data / "nope.mov");
+    EXPECT_FALSE(missing.ok());
+    EXPECT_NE(missing.error.find("nope.mov"), std::string::npos) << missing.error;
+}
+
+TEST_F(StorageFixture, StoredPathsCannotLeaveTheProjectFolder) {
+    writeAll(data / "secret.txt", "keep");
+    const fs::path source = data / "picked.png";
+    writeAll(source, "png");
+    for (const std::string path : {"../secret.txt", "media/../../secret.txt", "media/a/b.png",
+                                   "/etc/passwd", "media/", "media/..", "other/m.png", ""}) {
+        const auto copied = await<std::monostate>([&](QObject* c, auto reply) {
+            store.copyMedia("p1", path, source, c, std::move(reply));
+        });
+        EXPECT_FALSE(copied.ok()) << path;
+        EXPECT_NE(copied.error.find("no es válida"), std::string::npos) << copied.error;
+        const auto located = await<MediaLocation>(
+            [&](QObject* c, auto reply) { store.locate("p1", path, c, std::move(reply)); });
+        EXPECT_FALSE(located.ok()) << path;
+    }
+    EXPECT_EQ(readAll(data / "secret.txt"), "keep");
+
+    Project escaping = createProject("fuera");
+    escaping.id = "../escaped";
+    EXPECT_FALSE(save(escaping).ok());
+    EXPECT_FALSE(fs::exists(data / "escaped"));
+}
+
+TEST_F(StorageFixture, LocateGivesAFileUrlInsideTheProject) {
+    const auto located = await<MediaLocation>([&](QObject* c, auto reply) {
+        store.locate("p1", "media/a b.mp4", c, std::move(reply));
+    });
+    ASSERT_TRUE(located.ok()) << located.error;
+    EXPECT_EQ(located.value->url, "file://" + (root() / "p1" / "media").string() + "/a%20b.mp4");
+}
