@@ -1,0 +1,274 @@
+#include "file_service.h"
+
+#include <QFile>
+#include <QUrl>
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace ruvo::host {
+
+namespace {
+
+// The same bound as the kernel's ELOOP limit for one path lookup.
+constexpr int kMaxLinkHops = 40;
+constexpr std::size_t kChunkCapacity = 64 * 1024;
+
+std::string systemText(int error) {
+    return std::error_code(error, std::system_category()).message();
+}
+
+[[noreturn]] void fail(std::string_view sentence, const fs::path& path, int error) {
+    throw HostError(fmt::format("{} {}: {}", sentence, path.string(), systemText(error)));
+}
+
+[[noreturn]] void fail(std::string_view sentence, const fs::path& path,
+                       const std::error_code& error) {
+    throw HostError(fmt::format("{} {}: {}", sentence, path.string(), error.message()));
+}
+
+fs::path withoutTrailingSeparator(fs::path path) {
+    if (!path.has_filename() && path.has_relative_path()) return path.parent_path();
+    return path;
+}
+
+struct DanglingLink {
+    fs::path link;
+    fs::path rest;
+};
+
+// In a weakly canonical path the existing part holds no links any more, so a
+// link found here is one whose target does not exist.
+std::optional<DanglingLink> findLink(const fs::path& path) {
+    fs::path prefix;
+    for (auto piece = path.begin(); piece != path.end(); ++piece) {
+        prefix /= *piece;
+        std::error_code ignored;
+        const fs::file_status status = fs::symlink_status(prefix, ignored);
+        if (fs::is_symlink(status)) {
+            DanglingLink found{prefix, {}};
+            for (++piece; piece != path.end(); ++piece)
+                found.rest /= *piece;
+            return found;
+        }
+        if (!fs::exists(status)) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// weakly_canonical follows the links of the part that exists but keeps a
+// dangling link as a plain name, while open(O_CREAT) would create the file
+// at its target; so such a link is replaced by its target and the path
+// resolved again. Throws std::system_error.
+fs::path resolve(fs::path path) {
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        path = withoutTrailingSeparator(fs::weakly_canonical(path));
+        std::optional<DanglingLink> dangling = findLink(path);
+        if (!dangling) return path;
+        path = dangling->link.parent_path() / fs::read_symlink(dangling->link) / dangling->rest;
+    }
+    throw std::system_error(std::make_error_code(std::errc::too_many_symbolic_link_levels));
+}
+
+bool isWithin(const fs::path& path, const fs::path& root) {
+    return std::mismatch(root.begin(), root.end(), path.begin(), path.end()).first == root.end();
+}
+
+fs::path resolveWithin(const fs::path& path, const std::vector<fs::path>& roots,
+                       std::string_view outsideSentence) {
+    if (!path.is_absolute())
+        throw HostError(fmt::format("La ruta no es absoluta: {}", path.string()));
+    fs::path resolved;
+    try {
+        resolved = resolve(path);
+    } catch (const std::system_error& error) {
+        fail("No se pudo resolver la ruta", path, error.code());
+    }
+    const bool inside = std::any_of(roots.begin(), roots.end(),
+                                    [&](const fs::path& root) { return isWithin(resolved, root); });
+    if (!inside) throw HostError(fmt::format("{}: {}", outsideSentence, path.string()));
+    return resolved;
+}
+
+std::vector<fs::path> resolveRoots(std::vector<fs::path> roots) {
+    for (fs::path& root : roots) {
+        if (!root.is_absolute())
+            throw HostError(fmt::format("La carpeta permitida no es absoluta: {}", root.string()));
+        try {
+            root = resolve(root);
+        } catch (const std::system_error& error) {
+            fail("No se pudo resolver la carpeta permitida", root, error.code());
+        }
+    }
+    return roots;
+}
+
+// Owns a descriptor; the destructor closes it when an error leaves first.
+class FileHandle {
+  public:
+    explicit FileHandle(int fd) : m_fd(fd) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+
+    int get() const { return m_fd; }
+    // The kernel reports some write errors (NFS, quotas) only here.
+    bool close() { return ::close(std::exchange(m_fd, -1)) == 0; }
+
+  private:
+    int m_fd;
+};
+
+constexpr std::string_view kWriteFailed = "No se pudo escribir el archivo";
+constexpr std::string_view kReadFailed = "No se pudo leer el archivo";
+
+class OutputFile {
+  public:
+    explicit OutputFile(const fs::path& path)
+        : m_path(path),
+          m_file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {
+        if (m_file.get() < 0) fail(kWriteFailed, m_path, errno);
+    }
+
+    void write(const char* data, std::size_t size) {
+        while (size > 0) {
+            const ssize_t written = ::write(m_file.get(), data, size);
+            if (written < 0 && errno == EINTR) continue;
+            if (written < 0) fail(kWriteFailed, m_path, errno);
+            data += written;
+            size -= static_cast<std::size_t>(written);
+        }
+    }
+
+    void close() {
+        if (!m_file.close()) fail(kWriteFailed, m_path, errno);
+    }
+
+  private:
+    fs::path m_path;
+    FileHandle m_file;
+};
+
+void writeWhole(const fs::path& path, const char* data, std::size_t size) {
+    OutputFile file(path);
+    file.write(data, size);
+    file.close();
+}
+
+} // namespace
+
+FileService::FileService(std::vector<fs::path> roots, std::vector<fs::path> urlRoots)
+    : m_roots(resolveRoots(std::move(roots))), m_urlRoots(resolveRoots(std::move(urlRoots))) {}
+
+FileService FileService::forUser(const Paths& paths) {
+    return FileService({paths.appData, paths.appLocalData, paths.videos, paths.downloads,
+                        paths.desktop, paths.documents, paths.home},
+                       {paths.appData, paths.appLocalData});
+}
+
+fs::path FileService::checked(const fs::path& path) const {
+    return resolveWithin(path, m_roots, "La ruta está fuera de las carpetas permitidas");
+}
+
+void FileService::makeDirectory(const fs::path& path) const {
+    checked(path);
+    std::error_code error;
+    fs::create_directories(path, error);
+    if (error) fail("No se pudo crear la carpeta", path, error);
+}
+
+std::vector<DirEntry> FileService::readDirectory(const fs::path& path) const {
+    checked(path);
+    std::error_code error;
+    fs::directory_iterator entry(path, error);
+    std::vector<DirEntry> entries;
+    for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+        std::error_code brokenLink;
+        entries.push_back({entry->path().filename().string(), entry->is_directory(brokenLink)});
+    }
+    if (error) fail("No se pudo leer la carpeta", path, error);
+    std::sort(entries.begin(), entries.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+std::string FileService::readTextFile(const fs::path& path) const {
+    checked(path);
+    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) fail(kReadFailed, path, errno);
+    std::string text;
+    char chunk[kChunkCapacity];
+    for (;;) {
+        const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) fail(kReadFailed, path, errno);
+        if (got == 0) return text;
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+void FileService::writeTextFile(const fs::path& path, std::string_view text) const {
+    checked(path);
+    writeWhole(path, text.data(), text.size());
+}
+
+void FileService::writeFile(const fs::path& path, std::span<const std::byte> bytes) const {
+    checked(path);
+    writeWhole(path, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+void FileService::writeFileFromStream(const fs::path& path, const ChunkReader& read) const {
+    checked(path);
+    OutputFile file(path);
+    std::vector<char> buffer(kChunkCapacity);
+    while (const std::size_t got = read(buffer.data(), buffer.size()))
+        file.write(buffer.data(), got);
+    file.close();
+}
+
+void FileService::rename(const fs::path& from, const fs::path& to) const {
+    checked(from);
+    checked(to);
+    std::error_code error;
+    fs::rename(from, to, error);
+    if (error)
+        throw HostError(fmt::format("No se pudo renombrar {} como {}: {}", from.string(),
+                                    to.string(), error.message()));
+}
+
+bool FileService::exists(const fs::path& path) const {
+    checked(path);
+    std::error_code error;
+    const bool found = fs::exists(path, error);
+    if (error) fail("No se pudo comprobar si existe", path, error);
+    return found;
+}
+
+void FileService::removeRecursive(const fs::path& path) const {
+    checked(path);
+    std::error_code error;
+    fs::remove_all(path, error);
+    if (error) fail("No se pudo borrar", path, error);
+}
+
+std::string FileService::fileUrl(const fs::path& path) const {
+    const fs::path resolved =
+        resolveWithin(path, m_urlRoots, "La ruta está fuera de las carpetas que se sirven por URL");
+    return QUrl::fromLocalFile(QFile::decodeName(resolved.c_str()))
+        .toString(QUrl::FullyEncoded)
+        .toStdString();
+}
+
+} // namespace ruvo::host

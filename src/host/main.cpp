@@ -1,0 +1,37 @@
+// The program: one window over the interface, with the host services behind
+// it. Only a host that cannot start stops the program.
+
+#include "app_state.h"
+#include "file_service.h"
+#include "paths.h"
+
+#include <QApplication>
+#include <QQmlApplicationEngine>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+Q_IMPORT_QML_PLUGIN(RuvoPlugin)
+
+int main(int argc, char** argv) {
+    // Widgets, for the native save dialog.
+    QApplication application(argc, argv);
+    QCoreApplication::setOrganizationDomain(QStringLiteral("ruvo.app"));
+    QCoreApplication::setApplicationName(QStringLiteral("Ruvo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+    try {
+        const auto paths = ruvo::host::Paths::forUser();
+        ruvo::AppState state({ruvo::host::FileService::forUser(paths), paths.appData});
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&state)}});
+        engine.load(QUrl(QStringLiteral("qrc:/Ruvo/app/Main.qml")));
+        if (engine.rootObjects().isEmpty())
+            throw std::runtime_error("la ventana no se pudo cargar");
+        return application.exec();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "no se pudo iniciar Ruvo: %s\n", error.what());
+        return 1;
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+// The application-level objects the root view works with: which screen is
+// shown, the toast, the display font request, the editor state and the
+// project storage. The program makes one; tests make their own over a
+// temporary data folder. Interface thread only.
+
+#include "desktop_project_store.h"
+#include "display_font.h"
+#include "editor_controller.h"
+#include "editor_store.h"
+#include "home_controller.h"
+#include "toast.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <filesystem>
+
+namespace ruvo {
+
+class AppState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the program")
+    Q_PROPERTY(QString screen READ screen NOTIFY screenChanged)
+    Q_PROPERTY(ruvo::Toast* toast READ toast CONSTANT)
+    Q_PROPERTY(ruvo::DisplayFont* displayFont READ displayFont CONSTANT)
+    Q_PROPERTY(ruvo::HomeController* home READ home CONSTANT)
+    Q_PROPERTY(ruvo::EditorController* editor READ editor CONSTANT)
+public:
+    struct Setup {
+        host::FileService files;
+        std::filesystem::path appData;
+        QString displayFontFile = QStringLiteral(":/fonts/Archivo_900Black.ttf");
+        EditorController::TimerFactory timers = [] {
+            return std::make_unique<QtRestartableTimer>();
+        };
+    };
+
+    explicit AppState(Setup setup, QObject* parent = nullptr);
+
+    // "home" or "editor".
+    QString screen() const { return m_screen; }
+    Toast* toast() { return &m_toast; }
+    DisplayFont* displayFont() { return &m_displayFont; }
+    HomeController* home() { return &m_home; }
+    EditorController* editor() { return &m_editorScreen; }
+    EditorStore& editorStore() { return m_editor; }
+    DesktopProjectStore& projectStore() { return m_store; }
+
+signals:
+    void screenChanged();
+
+private:
+    void show(QString screen);
+
+    DesktopProjectStore m_store;
+    EditorStore m_editor;
+    Toast m_toast;
+    DisplayFont m_displayFont;
+    HomeController m_home;
+    EditorController m_editorScreen;
+    QString m_screen = QStringLiteral("home");
+};
+
+} // namespace ruvo

@@ -1,0 +1,83 @@
+#include "editor_controller.h"
+
+#include "factories.h"
+#include "finders.h"
+#include "item_time.h"
+
+#include <algorithm>
+
+namespace ruvo {
+
+EditorController::EditorController(EditorStore& editor, DesktopProjectStore& store, Toast& toast,
+                                   TimerFactory timers, QObject* parent)
+    : QObject(parent), m_editor(editor), m_store(store), m_toast(toast),
+      m_timers(std::move(timers)), m_subscription(editor.subscribe([this] { emit changed(); })) {}
+
+EditorController::~EditorController() { m_editor.unsubscribe(m_subscription); }
+
+void EditorController::begin(Snapshot project) {
+    m_autosave.reset();
+    m_editor.open(std::move(project));
+    m_autosaveTimer = m_timers();
+    m_autosave = std::make_unique<Autosave>(
+        m_editor, m_store, *m_autosaveTimer,
+        [this](const std::string& message) { m_toast.showError(QString::fromStdString(message)); });
+}
+
+QString EditorController::projectName() const {
+    const auto& project = m_editor.project();
+    return project ? QString::fromStdString((*project)->name) : QString();
+}
+
+int EditorController::itemCount() const {
+    const auto& project = m_editor.project();
+    if (!project) return 0;
+    int count = 0;
+    for (const auto& track : (*project)->tracks) count += static_cast<int>(track->items.size());
+    return count;
+}
+
+void EditorController::addText(const QString& text) {
+    const Micros at = m_editor.playhead();
+    m_editor.edit([&](Project& project) {
+        const auto textTrack = findTextTrack(project);
+        if (!textTrack) return;
+        auto& items = project.tracks[*textTrack].write().items;
+        items.emplace_back(createTextItem(text.toStdString(), at));
+        std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+            return itemStart(*a) < itemStart(*b);
+        });
+    });
+}
+
+void EditorController::leave() {
+    const auto& project = m_editor.project();
+    if (m_leaving || !project || !m_autosave) return;
+    m_leaving = true;
+    emit leavingChanged();
+    m_editor.setPlaying(false);
+    m_autosave->stop();
+    const Snapshot current = *project;
+    auto done = [this](const Outcome<std::monostate>& outcome) { finishLeaving(outcome); };
+    if (isUntouched(*current)) {
+        m_store.remove(current->id, this, done);
+    } else {
+        m_store.save(current, this, done);
+    }
+}
+
+void EditorController::finishLeaving(const Outcome<std::monostate>& outcome) {
+    m_leaving = false;
+    emit leavingChanged();
+    if (!outcome.ok()) {
+        m_toast.showError("No pudimos guardar el proyecto: " + QString::fromStdString(outcome.error));
+        m_autosave->resume();
+        return;
+    }
+    m_autosave.reset();
+    m_autosaveTimer.reset();
+    m_editor.close();
+    emit left();
+}
+
+} // namespace ruvo

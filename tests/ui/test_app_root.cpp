@@ -1,0 +1,129 @@
+#include "app_harness.h"
+#include "factories.h"
+#include "project_json.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <fstream>
+#include <iterator>
+
+Q_IMPORT_QML_PLUGIN(RuvoPlugin)
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::size_t projectFolders(const fs::path& root) {
+    if (!fs::exists(root)) return 0;
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(root), {}));
+}
+
+ruvo::Project readDocument(const fs::path& file) {
+    std::ifstream in(file);
+    return ruvo::readProjectJson(std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+} // namespace
+
+class AppRootTest : public QObject {
+    Q_OBJECT
+
+private:
+    // Presses "Nuevo proyecto" and waits for the editor.
+    static void createProject(AppHarness& app) {
+        QTRY_VERIFY(app.one("Nuevo proyecto"));
+        app.click(app.one("Nuevo proyecto"));
+        QTRY_VERIFY(app.byObjectName("editorScreen"));
+    }
+
+private slots:
+    void opensOneWindowAndWaitsForTheDisplayFont() {
+        AppHarness app;
+        QVERIFY(app.window);
+        QCOMPARE(app.window->objectName(), QStringLiteral("main"));
+        QCOMPARE(app.window->title(), QStringLiteral("Ruvo"));
+        QCOMPARE(app.window->size(), QSize(1280, 820));
+        QCOMPARE(app.window->minimumSize(), QSize(380, 640));
+        QCOMPARE(app.window->color(), QColor(QStringLiteral("#0B0F1C")));
+        QCOMPARE(app.engine.rootObjects().size(), 1);
+        // The request settles on a later turn of the event loop; until then
+        // nothing but the background is there.
+        QVERIFY(!app.state->displayFont()->settled());
+        QVERIFY(!app.byObjectName("appRoot"));
+        QTRY_VERIFY(app.byObjectName("appRoot"));
+        QVERIFY(app.state->displayFont()->loaded());
+        QVERIFY(app.byObjectName("homeScreen"));
+        QVERIFY(!app.byObjectName("editorScreen"));
+        QVERIFY(app.byObjectName("toastView"));
+    }
+
+    void aFailedFontStillShowsTheInterface() {
+        AppHarness app(QStringLiteral(":/fonts/missing.ttf"));
+        QTRY_VERIFY(app.byObjectName("appRoot"));
+        QVERIFY(!app.state->displayFont()->loaded());
+        QVERIFY(app.one("Nuevo proyecto"));
+    }
+
+    void anUntouchedNewProjectLeavesNothingBehind() {
+        AppHarness app;
+        createProject(app);
+        QCOMPARE(projectFolders(app.projectsRoot()), std::size_t(1)); // saved before it opened
+        QVERIFY(!app.byObjectName("homeScreen"));
+        QVERIFY(app.state->editorStore().past().empty());
+
+        app.click(app.one("Cerrar y volver a mis videos"));
+        QTRY_VERIFY(app.byObjectName("homeScreen"));
+        QVERIFY(!app.byObjectName("editorScreen"));
+        QCOMPARE(projectFolders(app.projectsRoot()), std::size_t(0));
+        QVERIFY(!app.state->editorStore().project());
+    }
+
+    void anEditedProjectIsSavedAndReopensWithACleanState() {
+        AppHarness app;
+        createProject(app);
+        app.click(app.one("Agregar texto"));
+        QTRY_COMPARE(app.state->editor()->itemCount(), 1);
+        app.state->editorStore().setPlayhead(4e6);
+        app.state->editorStore().select(std::string("x"));
+        const auto id = (*app.state->editorStore().project())->id;
+        const QString name = app.state->editor()->projectName();
+        QVERIFY(name.startsWith("Video "));
+
+        app.click(app.one("Cerrar y volver a mis videos"));
+        QTRY_VERIFY(app.byObjectName("homeScreen"));
+        const auto saved = readDocument(app.projectsRoot() / id / "project.json");
+        QCOMPARE(saved.tracks[1]->items.size(), std::size_t(1));
+
+        QTRY_VERIFY(app.one(name)); // the list was loaded again
+        app.click(app.one(name));
+        QTRY_VERIFY(app.byObjectName("editorScreen"));
+        auto& store = app.state->editorStore();
+        QVERIFY(store.past().empty());
+        QVERIFY(store.future().empty());
+        QCOMPARE(store.playhead(), 0.0);
+        QVERIFY(!store.selectedId());
+        QCOMPARE(app.state->editor()->itemCount(), 1);
+    }
+
+    void aFailedSaveOnLeavingKeepsTheEditorOpen() {
+        AppHarness app;
+        createProject(app);
+        app.click(app.one("Agregar texto"));
+        const auto id = (*app.state->editorStore().project())->id;
+        fs::create_directories(app.projectsRoot() / id / "project.json.tmp");
+
+        app.click(app.one("Cerrar y volver a mis videos"));
+        QTRY_VERIFY(app.state->toast()->visible());
+        QCOMPARE(app.state->toast()->kind(), QStringLiteral("error"));
+        QVERIFY(app.state->toast()->text().startsWith("No pudimos guardar el proyecto: "));
+        QVERIFY(app.byObjectName("editorScreen"));
+        QVERIFY(app.state->editorStore().project());
+
+        fs::remove(app.projectsRoot() / id / "project.json.tmp");
+        app.click(app.one("Cerrar y volver a mis videos"));
+        QTRY_VERIFY(app.byObjectName("homeScreen"));
+    }
+};
+
+QTEST_MAIN(AppRootTest)
+#include "test_app_root.moc"
