@@ -27,7 +27,9 @@ constexpr int kItems = 2000;
 constexpr int kMedia = 50;
 
 // Allocated heap bytes right now.
-std::size_t heapInUse() { return mallinfo2().uordblks; }
+std::size_t heapInUse() {
+    return mallinfo2().uordblks;
+}
 
 // A JPEG data URL of a realistic size for its tile (random, so nothing
 // compresses or dedupes it).
@@ -36,7 +38,8 @@ std::string fakeJpeg(std::mt19937& random, std::size_t bytes) {
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string text = "data:image/jpeg;base64,";
     text.reserve(text.size() + bytes * 4 / 3);
-    for (std::size_t i = 0; i < bytes * 4 / 3; ++i) text += alphabet[random() % 64];
+    for (std::size_t i = 0; i < bytes * 4 / 3; ++i)
+        text += alphabet[random() % 64];
     return text;
 }
 
@@ -45,12 +48,19 @@ Project bigProject(std::mt19937& random) {
     std::vector<std::string> mediaIds;
     auto& media = project.media.write();
     for (int i = 0; i < kMedia; ++i) {
-        MediaAsset asset{.id = newId(), .kind = "video", .sha256 = "", .durationUs = 60e6,
-                         .width = 1920, .height = 1080, .codec = "avc1.640028", .hasAudio = true};
+        MediaAsset asset{.id = newId(),
+                         .kind = "video",
+                         .sha256 = "",
+                         .durationUs = 60e6,
+                         .width = 1920,
+                         .height = 1080,
+                         .codec = "avc1.640028",
+                         .hasAudio = true};
         asset.path = "media/" + asset.id + ".mp4";
         asset.thumb = fakeJpeg(random, 6000); // 160 x 160
         asset.strip = std::vector<std::string>();
-        for (int tile = 0; tile < 12; ++tile) asset.strip->push_back(fakeJpeg(random, 2500));
+        for (int tile = 0; tile < 12; ++tile)
+            asset.strip->push_back(fakeJpeg(random, 2500));
         mediaIds.push_back(asset.id);
         media.emplace_back(asset.id, asset);
     }
@@ -89,7 +99,8 @@ struct Figures {
 Figures trims(const Project& start, const std::vector<std::size_t>& lanes, std::mt19937& random) {
     std::vector<std::string> ids;
     for (std::size_t lane : lanes)
-        for (const auto& item : start.tracks[lane]->items) ids.push_back(itemId(*item));
+        for (const auto& item : start.tracks[lane]->items)
+            ids.push_back(itemId(*item));
     EditorStore store;
     store.open(start);
     const std::size_t before = heapInUse();

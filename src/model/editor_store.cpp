@@ -25,7 +25,8 @@ Snapshot EditorStore::stamped(const Snapshot& snapshot) const {
 void EditorStore::record(const Snapshot& before, const Snapshot& after) {
     m_project = stamped(after);
     m_past.push_back(before);
-    while (m_past.size() > kHistoryLimit) m_past.pop_front();
+    while (m_past.size() > kHistoryLimit)
+        m_past.pop_front();
     m_future.clear();
     m_dirty = true;
     notify();
@@ -98,8 +99,10 @@ void EditorStore::redo() {
 void EditorStore::patchAllSnapshots(const Change& change) {
     if (!m_project) return;
     m_project = apply(*m_project, change);
-    for (auto& snapshot : m_past) snapshot = apply(snapshot, change);
-    for (auto& snapshot : m_future) snapshot = apply(snapshot, change);
+    for (auto& snapshot : m_past)
+        snapshot = apply(snapshot, change);
+    for (auto& snapshot : m_future)
+        snapshot = apply(snapshot, change);
     m_dirty = true;
     notify();
 }
@@ -142,7 +145,8 @@ void EditorStore::unsubscribe(int token) {
 void EditorStore::notify() {
     // A copy, so that an observer may subscribe or unsubscribe while told.
     const auto observers = m_observers;
-    for (const auto& [token, observer] : observers) observer();
+    for (const auto& [token, observer] : observers)
+        observer();
 }
 
 } // namespace ruvo

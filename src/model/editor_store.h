@@ -19,7 +19,7 @@ namespace ruvo {
 using Change = std::function<void(Project&)>;
 
 class EditorStore {
-public:
+  public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
     static constexpr std::size_t kHistoryLimit = 100;
 
@@ -62,7 +62,7 @@ public:
     int subscribe(std::function<void()> observer);
     void unsubscribe(int token);
 
-private:
+  private:
     // `change` applied to a working copy of `base`, reconciled against it:
     // `base` itself when nothing changed.
     static Snapshot apply(const Snapshot& base, const Change& change);

@@ -30,8 +30,7 @@ inline constexpr AspectPreset aspectPresets[] = {
 std::string_view detectAspect(const Project& project);
 
 Project createProject(std::string name, std::string_view aspectKey = "9:16",
-                      std::chrono::system_clock::time_point now =
-                          std::chrono::system_clock::now());
+                      std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 MediaItem createMediaItem(const MediaAsset& media);
 TextItem createTextItem(std::string text, Micros start, Micros duration = 3 * kSecond);
 Track createTrack(std::string kind);

@@ -16,7 +16,9 @@ std::optional<std::size_t> findTrack(const Project& project, Predicate matches) 
     return std::nullopt;
 }
 
-bool isSubtitles(const Track& track) { return track.subtitles.value_or(false); }
+bool isSubtitles(const Track& track) {
+    return track.subtitles.value_or(false);
+}
 
 } // namespace
 

@@ -26,6 +26,8 @@ std::size_t getOrCreateSubtitlesTrack(Project& project);
 std::size_t getOrCreateAudioTrack(Project& project);
 std::size_t getOrCreateOverlayTrack(Project& project);
 
-inline bool isMainTrack(const Track& track) { return track.kind == "main"; }
+inline bool isMainTrack(const Track& track) {
+    return track.kind == "main";
+}
 
 } // namespace ruvo

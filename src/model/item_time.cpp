@@ -42,7 +42,8 @@ Micros sourceTimeAt(const MediaItem& item, Micros t) {
 Micros projectDuration(const Project& project) {
     Micros end = 0;
     for (const auto& track : project.tracks)
-        for (const auto& item : track->items) end = std::max(end, itemEnd(*item));
+        for (const auto& item : track->items)
+            end = std::max(end, itemEnd(*item));
     return end;
 }
 

@@ -10,7 +10,9 @@ namespace ruvo {
 const std::string& itemId(const Item& item);
 Micros itemStart(const Item& item);
 Micros itemDuration(const Item& item);
-inline Micros itemEnd(const Item& item) { return itemStart(item) + itemDuration(item); }
+inline Micros itemEnd(const Item& item) {
+    return itemStart(item) + itemDuration(item);
+}
 
 // For edit operations on a working copy.
 Micros& startOf(Item& item);

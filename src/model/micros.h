@@ -11,8 +11,12 @@ using Micros = double;
 inline constexpr Micros kSecond = 1000000;
 
 // The one rounding rule of the document: to the nearest integer, halves up.
-inline double roundHalfUp(double value) { return std::floor(value + 0.5); }
+inline double roundHalfUp(double value) {
+    return std::floor(value + 0.5);
+}
 
-inline Micros toMicros(double seconds) { return roundHalfUp(seconds * kSecond); }
+inline Micros toMicros(double seconds) {
+    return roundHalfUp(seconds * kSecond);
+}
 
 } // namespace ruvo

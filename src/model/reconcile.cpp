@@ -22,9 +22,15 @@ template <class T> void adoptIfEqual(Shared<T>& now, const Shared<T>& was) {
     if (!now.same(was) && *now == *was) now = was;
 }
 
-const std::string& keyOfItem(const Shared<Item>& item) { return itemId(*item); }
-const std::string& keyOfTrack(const Shared<Track>& track) { return track->id; }
-const std::string& keyOfMedia(const MediaMap::value_type& entry) { return entry.first; }
+const std::string& keyOfItem(const Shared<Item>& item) {
+    return itemId(*item);
+}
+const std::string& keyOfTrack(const Shared<Track>& track) {
+    return track->id;
+}
+const std::string& keyOfMedia(const MediaMap::value_type& entry) {
+    return entry.first;
+}
 
 void reconcileItems(Shared<Track>& track, const Track& was) {
     const auto& now = track->items;

@@ -11,7 +11,7 @@ namespace ruvo {
 // that an older snapshot (or another thread) still sees.
 // Any thread may read; write() only on a working copy owned by one thread.
 template <class T> class Shared {
-public:
+  public:
     Shared() : m_node(std::make_shared<T>()) {}
     Shared(T value) : m_node(std::make_shared<T>(std::move(value))) {}
 
@@ -31,7 +31,7 @@ public:
         return a.m_node == b.m_node || *a.m_node == *b.m_node;
     }
 
-private:
+  private:
     // Never const-qualified so that write() on a sole owner is well defined;
     // constness is what the interface gives out.
     std::shared_ptr<T> m_node;

@@ -19,7 +19,7 @@
 namespace ruvo {
 
 class Autosave : public QObject {
-public:
+  public:
     static constexpr std::chrono::milliseconds kDelay{800};
 
     // `failed` receives the whole message for the error toast.
@@ -34,7 +34,7 @@ public:
     void resume();
     bool saving() const { return m_saving; }
 
-private:
+  private:
     void changed();
     void fire();
     void finished(const Snapshot& written, const Outcome<std::monostate>& outcome);

@@ -20,7 +20,7 @@ constexpr const char* kTemporary = "project.json.tmp";
 
 // The user's picked file, read in chunks; closed however the copy ends.
 class SourceFile {
-public:
+  public:
     explicit SourceFile(const std::filesystem::path& path)
         : m_path(path), m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
         if (m_fd < 0) fail("No se pudo abrir el archivo ");
@@ -37,7 +37,7 @@ public:
         }
     }
 
-private:
+  private:
     [[noreturn]] void fail(const char* sentence) const {
         throw host::HostError(sentence + m_path.string() + ": " + std::strerror(errno));
     }
@@ -152,10 +152,9 @@ void listProjects(DesktopProjectStore& store, QObject* context,
                   Reply<std::vector<Snapshot>> reply) {
     store.list(context, [reply = std::move(reply)](Outcome<std::vector<Snapshot>> outcome) {
         if (outcome.value)
-            std::stable_sort(outcome.value->begin(), outcome.value->end(),
-                             [](const Snapshot& a, const Snapshot& b) {
-                                 return a->updatedAt > b->updatedAt;
-                             });
+            std::stable_sort(
+                outcome.value->begin(), outcome.value->end(),
+                [](const Snapshot& a, const Snapshot& b) { return a->updatedAt > b->updatedAt; });
         reply(std::move(outcome));
     });
 }

@@ -29,7 +29,7 @@ struct MediaLocation {
 };
 
 class DesktopProjectStore {
-public:
+  public:
     DesktopProjectStore(host::FileService files, std::filesystem::path appData);
 
     // Every readable project, in no particular order; an unreadable project
@@ -49,7 +49,7 @@ public:
     // The folder that holds the project folders (created on first use).
     std::filesystem::path root();
 
-private:
+  private:
     std::filesystem::path projectFolder(const std::string& projectId);
     std::filesystem::path mediaFile(const std::string& projectId, const std::string& path);
 
@@ -66,8 +66,7 @@ private:
 };
 
 // list, newest first by updatedAt compared as text.
-void listProjects(DesktopProjectStore& store, QObject* context,
-                  Reply<std::vector<Snapshot>> reply);
+void listProjects(DesktopProjectStore& store, QObject* context, Reply<std::vector<Snapshot>> reply);
 
 // A project with no media records and only empty tracks: closing it removes
 // its folder instead of saving it.

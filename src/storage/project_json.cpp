@@ -53,7 +53,8 @@ struct Codec {
                           Member{"contrast", &Adjust::contrast},
                           Member{"saturation", &Adjust::saturation},
                           Member{"temperature", &Adjust::temperature},
-                          Member{"tint", &Adjust::tint}, Member{"vignette", &Adjust::vignette}};
+                          Member{"tint", &Adjust::tint},
+                          Member{"vignette", &Adjust::vignette}};
     }
     static auto fields(TimedLook*) {
         return std::tuple{Member{"id", &TimedLook::id}, Member{"duration", &TimedLook::duration}};
@@ -96,17 +97,13 @@ struct Codec {
         return std::tuple{Member{"color", &Highlight::color}, Member{"mode", &Highlight::mode}};
     }
     static auto fields(TextStyle*) {
-        return std::tuple{Member{"font", &TextStyle::font},
-                          Member{"size", &TextStyle::size},
-                          Member{"color", &TextStyle::color},
-                          Member{"stroke", &TextStyle::stroke},
-                          Member{"align", &TextStyle::align},
-                          Member{"bold", &TextStyle::bold},
-                          Member{"italic", &TextStyle::italic},
-                          Member{"background", &TextStyle::background},
-                          Member{"shadow", &TextStyle::shadow},
-                          Member{"highlight", &TextStyle::highlight},
-                          Member{"sticker", &TextStyle::sticker}};
+        return std::tuple{
+            Member{"font", &TextStyle::font},      Member{"size", &TextStyle::size},
+            Member{"color", &TextStyle::color},    Member{"stroke", &TextStyle::stroke},
+            Member{"align", &TextStyle::align},    Member{"bold", &TextStyle::bold},
+            Member{"italic", &TextStyle::italic},  Member{"background", &TextStyle::background},
+            Member{"shadow", &TextStyle::shadow},  Member{"highlight", &TextStyle::highlight},
+            Member{"sticker", &TextStyle::sticker}};
     }
     static auto fields(Word*) {
         return std::tuple{Member{"text", &Word::text}, Member{"start", &Word::start},
@@ -127,9 +124,12 @@ struct Codec {
                           Member{"animOut", &TextItem::animOut}};
     }
     static auto fields(Track*) {
-        return std::tuple{Member{"id", &Track::id},          Member{"kind", &Track::kind},
-                          Member{"subtitles", &Track::subtitles}, Member{"muted", &Track::muted},
-                          Member{"locked", &Track::locked},  Member{"hidden", &Track::hidden},
+        return std::tuple{Member{"id", &Track::id},
+                          Member{"kind", &Track::kind},
+                          Member{"subtitles", &Track::subtitles},
+                          Member{"muted", &Track::muted},
+                          Member{"locked", &Track::locked},
+                          Member{"hidden", &Track::hidden},
                           Member{"items", &Track::items}};
     }
     static auto fields(MediaAsset*) {
@@ -151,8 +151,7 @@ struct Codec {
     }
     static auto fields(Canvas*) {
         return std::tuple{Member{"width", &Canvas::width}, Member{"height", &Canvas::height},
-                          Member{"fps", &Canvas::fps},
-                          Member{"background", &Canvas::background}};
+                          Member{"fps", &Canvas::fps}, Member{"background", &Canvas::background}};
     }
     static auto fields(Project*) {
         return std::tuple{Member{"id", &Project::id},
@@ -191,12 +190,12 @@ struct Codec {
         read(j, key, value);
         out = std::move(value);
     }
-    template <class T>
-    static void read(const Json& j, std::string_view key, std::vector<T>& out) {
+    template <class T> static void read(const Json& j, std::string_view key, std::vector<T>& out) {
         if (!j.is_array()) fail(key, "una lista");
         out.clear();
         out.reserve(j.size());
-        for (const auto& element : j) read(element, key, out.emplace_back());
+        for (const auto& element : j)
+            read(element, key, out.emplace_back());
     }
     template <class T> static void read(const Json& j, std::string_view key, Shared<T>& out) {
         T value{};
@@ -250,8 +249,7 @@ struct Codec {
     }
     template <class T> static void clearIfAbsent(const Json&, T&, const TypeTag&) {}
     template <class T, class P>
-    static bool readField(std::string_view key, const Json& value, T& out,
-                          const Member<P>& field) {
+    static bool readField(std::string_view key, const Json& value, T& out, const Member<P>& field) {
         if (key != field.key) return false;
         read(value, key, out.*field.pointer);
         return true;
@@ -269,7 +267,8 @@ struct Codec {
     static Json write(const Json& value) { return value; }
     template <class T> static Json write(const std::vector<T>& list) {
         Json out = Json::array();
-        for (const auto& element : list) out.push_back(write(element));
+        for (const auto& element : list)
+            out.push_back(write(element));
         return out;
     }
     template <class T> static Json write(const Shared<T>& node) { return write(*node); }
@@ -278,11 +277,11 @@ struct Codec {
     }
     static Json write(const MediaMap& media) {
         Json out = Json::object();
-        for (const auto& [id, record] : media) out[id] = writeRecord(*record);
+        for (const auto& [id, record] : media)
+            out[id] = writeRecord(*record);
         return out;
     }
-    template <class T>
-    static auto write(const T& record) -> decltype(fields((T*)nullptr), Json()) {
+    template <class T> static auto write(const T& record) -> decltype(fields((T*)nullptr), Json()) {
         return writeRecord(record);
     }
 
@@ -318,8 +317,9 @@ void emitNumber(double value, std::string& out) {
     char text[32];
     // Whole values up to 2^53 are exact in a double and read back as the same.
     const bool whole = value == std::floor(value) && std::abs(value) < 9007199254740992.0;
-    const auto result = whole ? std::to_chars(text, text + sizeof text, static_cast<long long>(value))
-                              : std::to_chars(text, text + sizeof text, value);
+    const auto result = whole
+                            ? std::to_chars(text, text + sizeof text, static_cast<long long>(value))
+                            : std::to_chars(text, text + sizeof text, value);
     out.append(text, result.ptr);
 }
 

@@ -10,7 +10,7 @@ namespace ruvo {
 // A single-shot timer that starting again restarts from zero. Behaviour that
 // depends on waiting takes one of these, so tests advance time by hand.
 class RestartableTimer {
-public:
+  public:
     virtual ~RestartableTimer() = default;
     virtual void start(std::chrono::milliseconds delay, std::function<void()> fire) = 0;
     virtual void stop() = 0;
@@ -18,7 +18,7 @@ public:
 
 // The program's timer, on the Qt event loop of the thread that owns it.
 class QtRestartableTimer final : public RestartableTimer {
-public:
+  public:
     QtRestartableTimer() {
         m_timer.setSingleShot(true);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
@@ -31,7 +31,7 @@ public:
     }
     void stop() override { m_timer.stop(); }
 
-private:
+  private:
     QTimer m_timer;
     std::function<void()> m_fire;
 };

@@ -12,7 +12,7 @@ namespace ruvo {
 // Destruction waits for the tasks already posted, so a save handed over just
 // before the window closed still reaches the disk.
 class SerialQueue {
-public:
+  public:
     SerialQueue();
     ~SerialQueue();
     SerialQueue(const SerialQueue&) = delete;
@@ -21,7 +21,7 @@ public:
     // Any thread. A task must not throw.
     void post(std::function<void()> task);
 
-private:
+  private:
     void run();
 
     std::mutex m_mutex;

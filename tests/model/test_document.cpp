@@ -35,9 +35,9 @@ TEST(Document, DetectsAspectByExactSizeInTableOrder) {
         int width, height;
         std::string_view expected;
     };
-    for (const Case& c : {Case{1080, 1920, "9:16"}, Case{1920, 1080, "16:9"},
-                          Case{1080, 1080, "1:1"}, Case{1080, 1350, "4:5"},
-                          Case{1000, 1000, "9:16"}}) {
+    for (const Case& c :
+         {Case{1080, 1920, "9:16"}, Case{1920, 1080, "16:9"}, Case{1080, 1080, "1:1"},
+          Case{1080, 1350, "4:5"}, Case{1000, 1000, "9:16"}}) {
         Project project = createProject("p");
         project.canvas.width = c.width;
         project.canvas.height = c.height;
@@ -46,8 +46,9 @@ TEST(Document, DetectsAspectByExactSizeInTableOrder) {
 }
 
 TEST(Document, NewProjectHasMainAndTextTracksAndOneTimestamp) {
-    const auto at = std::chrono::sys_days{std::chrono::December / 20 / 2026} + std::chrono::hours(15) +
-                    std::chrono::minutes(7) + std::chrono::milliseconds(42);
+    const auto at = std::chrono::sys_days{std::chrono::December / 20 / 2026} +
+                    std::chrono::hours(15) + std::chrono::minutes(7) +
+                    std::chrono::milliseconds(42);
     const Project project = createProject("Video", "4:5", at);
     EXPECT_EQ(project.canvas.width, 1080);
     EXPECT_EQ(project.canvas.height, 1350);
@@ -91,7 +92,8 @@ TEST(Document, SourceTimeFollowsRateAndFreezeHoldsIn) {
     item.speed.rate = 1.5;
     EXPECT_EQ(sourceTimeAt(item, 2.5e6), 1750000);
     item.freeze = true;
-    for (Micros t : {0.0, 2.5e6, 99e6}) EXPECT_EQ(sourceTimeAt(item, t), 1e6) << t;
+    for (Micros t : {0.0, 2.5e6, 99e6})
+        EXPECT_EQ(sourceTimeAt(item, t), 1e6) << t;
 }
 
 TEST(Document, MediaItemDurationComesFromItsRecord) {

@@ -77,12 +77,14 @@ TEST_F(StoreTest, ChangesThatModifyNothingLeaveNoTrace) {
                  return itemStart(*x) < itemStart(*y);
              });
          }},
-        {"absent field removed", [](Project& p) { p.media.write()[0].second.write().thumb.reset(); }},
+        {"absent field removed",
+         [](Project& p) { p.media.write()[0].second.write().thumb.reset(); }},
         {"unknown id", moveText("zzz", 3e6)},
     };
     // Give the main track an item so that writing into it is possible.
     store.edit([](Project& p) {
-        p.tracks[0].write().items.emplace_back(createMediaItem(MediaAsset{.id = "m", .kind = "image"}));
+        p.tracks[0].write().items.emplace_back(
+            createMediaItem(MediaAsset{.id = "m", .kind = "image"}));
     });
     store.edit(moveText("b", 6e6));
     store.undo(); // one step in past and one in future, both to be kept
@@ -104,9 +106,11 @@ TEST_F(StoreTest, ChangesThatModifyNothingLeaveNoTrace) {
 
 TEST_F(StoreTest, HistoryKeepsTheNewestHundredSteps) {
     const Snapshot first = *store.project();
-    for (int i = 1; i <= 101; ++i) store.edit(moveText("b", 5e6 + i));
+    for (int i = 1; i <= 101; ++i)
+        store.edit(moveText("b", 5e6 + i));
     EXPECT_EQ(store.past().size(), 100u);
-    while (store.canUndo()) store.undo();
+    while (store.canUndo())
+        store.undo();
     EXPECT_FALSE(store.project()->same(first));
     EXPECT_EQ(itemStart(*current().tracks[1]->items[1]), 5e6 + 1);
     EXPECT_EQ(store.future().size(), 100u);
@@ -138,7 +142,8 @@ TEST_F(StoreTest, AGestureIsOneStepOrNone) {
             startOf(item) = std::max<Micros>(0, 5e6 + delta);
         };
     };
-    for (Micros delta : {-1e6, -9e6, 2e6}) store.liveFrom(before, dragTo(delta));
+    for (Micros delta : {-1e6, -9e6, 2e6})
+        store.liveFrom(before, dragTo(delta));
     EXPECT_EQ(itemStart(*current().tracks[1]->items[1]), 7e6);
     EXPECT_TRUE(store.past().empty());
     EXPECT_FALSE(store.dirty());
@@ -174,12 +179,15 @@ TEST_F(StoreTest, PatchReachesEverySnapshotAndSurvivesUndo) {
     store.undo();
     const auto addStrip = [](Project& p) {
         for (auto& [id, media] : p.media.write())
-            if (id == "m") media.write().strip = std::vector<std::string>{"data:image/jpeg;base64,AA"};
+            if (id == "m")
+                media.write().strip = std::vector<std::string>{"data:image/jpeg;base64,AA"};
     };
     store.markSaved();
     store.patchAllSnapshots(addStrip);
     EXPECT_TRUE(store.dirty());
-    const auto hasStrip = [](const Snapshot& s) { return (*s->media)[0].second->strip.has_value(); };
+    const auto hasStrip = [](const Snapshot& s) {
+        return (*s->media)[0].second->strip.has_value();
+    };
     EXPECT_TRUE(hasStrip(*store.project()));
     EXPECT_TRUE(std::all_of(store.past().begin(), store.past().end(), hasStrip));
     EXPECT_TRUE(std::all_of(store.future().begin(), store.future().end(), hasStrip));
@@ -192,7 +200,8 @@ TEST_F(StoreTest, PatchReachesEverySnapshotAndSurvivesUndo) {
 }
 
 TEST_F(StoreTest, PlayheadIsAWholeNonNegativeNumberWithoutUpperBound) {
-    for (auto [asked, expected] : {std::pair{-5.0, 0.0}, {12.5, 13.0}, {12.4, 12.0}, {1e12, 1e12}}) {
+    for (auto [asked, expected] :
+         {std::pair{-5.0, 0.0}, {12.5, 13.0}, {12.4, 12.0}, {1e12, 1e12}}) {
         store.setPlayhead(asked);
         EXPECT_EQ(store.playhead(), expected) << asked;
     }

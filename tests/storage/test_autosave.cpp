@@ -20,13 +20,15 @@ struct AutosaveTest : StorageFixture {
         project.tracks[1].write().items.emplace_back(createTextItem("hola", 0));
         editor.open(project);
         ASSERT_TRUE(save(*editor.project()).ok());
-        autosave = std::make_unique<Autosave>(editor, store, timer,
-                                              [this](const std::string& e) { errors.push_back(e); });
+        autosave = std::make_unique<Autosave>(
+            editor, store, timer, [this](const std::string& e) { errors.push_back(e); });
     }
     void moveTextTo(Micros start) {
         editor.edit([start](Project& p) { startOf(p.tracks[1].write().items[0].write()) = start; });
     }
-    Project onDisk() { return readProjectJson(readAll(root() / (*editor.project())->id / "project.json")); }
+    Project onDisk() {
+        return readProjectJson(readAll(root() / (*editor.project())->id / "project.json"));
+    }
     // Lets queued replies of the store arrive.
     void settle() {
         for (int i = 0; i < 50 && autosave->saving(); ++i) {

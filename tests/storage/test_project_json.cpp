@@ -12,11 +12,18 @@ namespace {
 Project richProject() {
     Project project = createProject("Video 20 dic 15:07", "16:9");
     project.canvas.background = Background{.kind = "blur", .color = std::nullopt, .amount = 0.8};
-    MediaAsset video{.id = "v", .kind = "video", .path = "media/v.mp4", .durationUs = 8e6,
-                     .width = 1920, .height = 1080, .codec = "avc1.64001f", .hasAudio = true,
-                     .thumb = "data:image/jpeg;base64,/9j/", .strip = std::vector<std::string>{"a", "b"}};
-    MediaAsset audio{.id = "a", .kind = "audio", .path = "media/a.mp3", .durationUs = 4e6,
-                     .hasAudio = true};
+    MediaAsset video{.id = "v",
+                     .kind = "video",
+                     .path = "media/v.mp4",
+                     .durationUs = 8e6,
+                     .width = 1920,
+                     .height = 1080,
+                     .codec = "avc1.64001f",
+                     .hasAudio = true,
+                     .thumb = "data:image/jpeg;base64,/9j/",
+                     .strip = std::vector<std::string>{"a", "b"}};
+    MediaAsset audio{
+        .id = "a", .kind = "audio", .path = "media/a.mp3", .durationUs = 4e6, .hasAudio = true};
     project.media.write() = {{"v", video}, {"a", audio}};
 
     MediaItem clip = createMediaItem(video);
@@ -52,7 +59,8 @@ Project richProject() {
 
 Json keysOf(const Json& object) {
     Json keys = Json::array();
-    for (const auto& [key, value] : object.items()) keys.push_back(key);
+    for (const auto& [key, value] : object.items())
+        keys.push_back(key);
     return keys;
 }
 
@@ -85,12 +93,20 @@ TEST(ProjectJson, NewProjectWritesFactoryKeysInOrderCompactly) {
     const std::string text = writeProjectJson(project);
     EXPECT_EQ(text.find(' ', text.find("Mi video") + 9), std::string::npos) << "compact";
     const Json json = Json::parse(text);
-    EXPECT_EQ(keysOf(json), Json::parse(R"(["id","schemaVersion","name","canvas","media","tracks","createdAt","updatedAt"])"));
-    EXPECT_EQ(keysOf(json["tracks"][0]), Json::parse(R"(["id","kind","muted","locked","hidden","items"])"));
-    EXPECT_EQ(keysOf(json["tracks"][0]["items"][0]),
-              Json::parse(R"(["id","type","mediaId","start","duration","in","speed","reverse","volume","fadeIn","fadeOut","transform","keyframes","effects"])"));
-    EXPECT_EQ(keysOf(json["tracks"][1]["items"][0]),
-              Json::parse(R"(["id","type","text","isSubtitle","start","duration","style","transform","keyframes"])"));
+    EXPECT_EQ(
+        keysOf(json),
+        Json::parse(
+            R"(["id","schemaVersion","name","canvas","media","tracks","createdAt","updatedAt"])"));
+    EXPECT_EQ(keysOf(json["tracks"][0]),
+              Json::parse(R"(["id","kind","muted","locked","hidden","items"])"));
+    EXPECT_EQ(
+        keysOf(json["tracks"][0]["items"][0]),
+        Json::parse(
+            R"(["id","type","mediaId","start","duration","in","speed","reverse","volume","fadeIn","fadeOut","transform","keyframes","effects"])"));
+    EXPECT_EQ(
+        keysOf(json["tracks"][1]["items"][0]),
+        Json::parse(
+            R"(["id","type","text","isSubtitle","start","duration","style","transform","keyframes"])"));
     EXPECT_EQ(keysOf(json["tracks"][1]["items"][0]["style"]),
               Json::parse(R"(["font","size","color","stroke","align","bold","italic"])"));
     EXPECT_EQ(json["tracks"][0]["items"][0]["duration"].type(), Json::value_t::number_unsigned);
@@ -99,17 +115,35 @@ TEST(ProjectJson, NewProjectWritesFactoryKeysInOrderCompactly) {
 
 TEST(ProjectJson, AbsentFieldsAreNotWritten) {
     Project project = createProject("p");
-    project.media.write() = {
-        {"a", MediaAsset{.id = "a", .kind = "audio", .path = "media/a.wav", .sha256 = "",
-                         .durationUs = 1e6, .hasAudio = true}},
-        {"v", MediaAsset{.id = "v", .kind = "video", .path = "media/v.mkv", .sha256 = "",
-                         .durationUs = 1e6, .width = 640, .height = 360, .hasAudio = false}},
-        {"i", MediaAsset{.id = "i", .kind = "image", .path = "media/i.png", .sha256 = "",
-                         .width = 10, .height = 20, .thumb = "t"}}};
+    project.media.write() = {{"a", MediaAsset{.id = "a",
+                                              .kind = "audio",
+                                              .path = "media/a.wav",
+                                              .sha256 = "",
+                                              .durationUs = 1e6,
+                                              .hasAudio = true}},
+                             {"v", MediaAsset{.id = "v",
+                                              .kind = "video",
+                                              .path = "media/v.mkv",
+                                              .sha256 = "",
+                                              .durationUs = 1e6,
+                                              .width = 640,
+                                              .height = 360,
+                                              .hasAudio = false}},
+                             {"i", MediaAsset{.id = "i",
+                                              .kind = "image",
+                                              .path = "media/i.png",
+                                              .sha256 = "",
+                                              .width = 10,
+                                              .height = 20,
+                                              .thumb = "t"}}};
     const Json media = Json::parse(writeProjectJson(project))["media"];
-    EXPECT_EQ(keysOf(media["a"]), Json::parse(R"(["id","kind","path","sha256","durationUs","hasAudio"])"));
-    EXPECT_EQ(keysOf(media["v"]), Json::parse(R"(["id","kind","path","sha256","durationUs","width","height","hasAudio"])"));
-    EXPECT_EQ(keysOf(media["i"]), Json::parse(R"(["id","kind","path","sha256","width","height","thumb"])"));
+    EXPECT_EQ(keysOf(media["a"]),
+              Json::parse(R"(["id","kind","path","sha256","durationUs","hasAudio"])"));
+    EXPECT_EQ(
+        keysOf(media["v"]),
+        Json::parse(R"(["id","kind","path","sha256","durationUs","width","height","hasAudio"])"));
+    EXPECT_EQ(keysOf(media["i"]),
+              Json::parse(R"(["id","kind","path","sha256","width","height","thumb"])"));
     EXPECT_EQ(keysOf(media), Json::parse(R"(["a","v","i"])")) << "records keep their order";
 }
 
@@ -133,7 +167,10 @@ TEST(ProjectJson, UnknownKeysAtEveryLevelSurviveAReadAndWrite) {
 TEST(ProjectJson, AFileWithAFieldOfTheWrongTypeIsUnreadable) {
     const Json good = Json::parse(writeProjectJson(richProject()));
     const std::vector<std::pair<const char*, std::function<void(Json&)>>> breakages = {
-        {"tracks not a list", [](Json& j) { j["tracks"] = {{"a", 1}}; }},
+        {"tracks not a list",
+         [](Json& j) {
+             j["tracks"] = {{"a", 1}};
+         }},
         {"start as text", [](Json& j) { j["tracks"][0]["items"][0]["start"] = "0"; }},
         {"fractional width", [](Json& j) { j["canvas"]["width"] = 1080.5; }},
         {"unknown item type", [](Json& j) { j["tracks"][0]["items"][0]["type"] = "shape"; }},
@@ -150,7 +187,8 @@ TEST(ProjectJson, AFileWithAFieldOfTheWrongTypeIsUnreadable) {
         breakIt(broken);
         EXPECT_THROW(readProjectJson(broken.dump()), ProjectFormatError) << name;
     }
-    for (const std::string text : {std::string("{\"id\":"), std::string("not json"), std::string(""),
-                                   std::string(100000, '[') + std::string(100000, ']')})
+    for (const std::string text :
+         {std::string("{\"id\":"), std::string("not json"), std::string(""),
+          std::string(100000, '[') + std::string(100000, ']')})
         EXPECT_THROW(readProjectJson(text), ProjectFormatError) << text.substr(0, 10);
 }

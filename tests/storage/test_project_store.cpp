@@ -18,7 +18,7 @@ Snapshot projectUpdatedAt(std::string name, std::string updatedAt) {
 
 // A real write failure: files may not grow past `bytes` until destroyed.
 class FileSizeLimit {
-public:
+  public:
     explicit FileSizeLimit(rlim_t bytes) {
         getrlimit(RLIMIT_FSIZE, &m_saved);
         m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -31,7 +31,7 @@ public:
         std::signal(SIGXFSZ, m_oldHandler);
     }
 
-private:
+  private:
     rlimit m_saved{};
     void (*m_oldHandler)(int);
 };
@@ -80,7 +80,8 @@ TEST_F(StorageFixture, ListsNewestFirstByTheTextOfUpdatedAt) {
     const auto listed = listSorted();
     ASSERT_TRUE(listed.ok());
     std::vector<std::string> names;
-    for (const auto& project : *listed.value) names.push_back(project->name);
+    for (const auto& project : *listed.value)
+        names.push_back(project->name);
     EXPECT_EQ(names, (std::vector<std::string>{"dos", "uno", "viejo"}));
 }
 
@@ -120,7 +121,8 @@ TEST_F(StorageFixture, RemovingDeletesTheFolderAndAMissingOneIsNoError) {
 TEST_F(StorageFixture, CopiesStreamTheFileAndCloseItWhenWritingFails) {
     const fs::path source = data / "picked.mov";
     std::string bytes(3 * 1024 * 1024 + 17, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 31);
     writeAll(source, bytes);
     const auto copy = [&](std::string path, fs::path from) {
         return await<std::monostate>([&](QObject* c, auto reply) {
@@ -169,9 +171,8 @@ TEST_F(StorageFixture, StoredPathsCannotLeaveTheProjectFolder) {
 }
 
 TEST_F(StorageFixture, LocateGivesAFileUrlInsideTheProject) {
-    const auto located = await<MediaLocation>([&](QObject* c, auto reply) {
-        store.locate("p1", "media/a b.mp4", c, std::move(reply));
-    });
+    const auto located = await<MediaLocation>(
+        [&](QObject* c, auto reply) { store.locate("p1", "media/a b.mp4", c, std::move(reply)); });
     ASSERT_TRUE(located.ok()) << located.error;
     EXPECT_EQ(located.value->url, "file://" + (root() / "p1" / "media").string() + "/a%20b.mp4");
 }

@@ -18,7 +18,7 @@
 #include <memory>
 
 class AppHarness {
-public:
+  public:
     explicit AppHarness(QString displayFontFile = QStringLiteral(":/fonts/Archivo_900Black.ttf"))
         : m_data(std::filesystem::canonical(m_dir.path().toStdString())) {
         ruvo::AppState::Setup setup{ruvo::host::FileService({m_data}, {m_data}), m_data};
@@ -45,7 +45,9 @@ public:
         return found.size() == 1 ? found.first() : nullptr;
     }
     // The item of that object name in the visual tree, or null.
-    QQuickItem* byObjectName(const QString& name) const { return find(window->contentItem(), name); }
+    QQuickItem* byObjectName(const QString& name) const {
+        return find(window->contentItem(), name);
+    }
 
     void click(QQuickItem* item) const {
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -56,7 +58,7 @@ public:
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
 
-private:
+  private:
     static QQuickItem* find(QQuickItem* item, const QString& name) {
         if (item->objectName() == name) return item;
         for (QQuickItem* child : item->childItems())
@@ -66,12 +68,12 @@ private:
     static void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found) {
         if (!item->isVisible()) return;
         if (qmlContext(item)) {
-            const QVariant accessible = QQmlProperty(item, QStringLiteral("Accessible.name"),
-                                                     qmlContext(item))
-                                            .read();
+            const QVariant accessible =
+                QQmlProperty(item, QStringLiteral("Accessible.name"), qmlContext(item)).read();
             if (accessible.toString() == name) found.append(item);
         }
-        for (QQuickItem* child : item->childItems()) collect(child, name, found);
+        for (QQuickItem* child : item->childItems())
+            collect(child, name, found);
     }
 
     QTemporaryDir m_dir;

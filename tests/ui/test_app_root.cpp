@@ -28,7 +28,7 @@ ruvo::Project readDocument(const fs::path& file) {
 class AppRootTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     // Presses "Nuevo proyecto" and waits for the editor.
     static void createProject(AppHarness& app) {
         QTRY_VERIFY(app.one("Nuevo proyecto"));
@@ -36,7 +36,7 @@ private:
         QTRY_VERIFY(app.byObjectName("editorScreen"));
     }
 
-private slots:
+  private slots:
     void opensOneWindowAndWaitsForTheDisplayFont() {
         AppHarness app;
         QVERIFY(app.window);

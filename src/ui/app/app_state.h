@@ -28,7 +28,7 @@ class AppState : public QObject {
     Q_PROPERTY(ruvo::DisplayFont* displayFont READ displayFont CONSTANT)
     Q_PROPERTY(ruvo::HomeController* home READ home CONSTANT)
     Q_PROPERTY(ruvo::EditorController* editor READ editor CONSTANT)
-public:
+  public:
     struct Setup {
         host::FileService files;
         std::filesystem::path appData;
@@ -49,10 +49,10 @@ public:
     EditorStore& editorStore() { return m_editor; }
     DesktopProjectStore& projectStore() { return m_store; }
 
-signals:
+  signals:
     void screenChanged();
 
-private:
+  private:
     void show(QString screen);
 
     DesktopProjectStore m_store;

@@ -5,7 +5,8 @@
 
 namespace ruvo {
 
-DisplayFont::DisplayFont(QString file, QObject* parent) : QObject(parent), m_file(std::move(file)) {}
+DisplayFont::DisplayFont(QString file, QObject* parent)
+    : QObject(parent), m_file(std::move(file)) {}
 
 void DisplayFont::request() {
     QTimer::singleShot(0, this, [this] {

@@ -17,7 +17,7 @@ class DisplayFont : public QObject {
     QML_UNCREATABLE("Owned by the application state")
     Q_PROPERTY(bool settled READ settled NOTIFY settledChanged)
     Q_PROPERTY(bool loaded READ loaded NOTIFY settledChanged)
-public:
+  public:
     explicit DisplayFont(QString file, QObject* parent = nullptr);
 
     // Starts the request on the next turn of the event loop, so that the
@@ -27,10 +27,10 @@ public:
     bool settled() const { return m_settled; }
     bool loaded() const { return m_loaded; }
 
-signals:
+  signals:
     void settledChanged();
 
-private:
+  private:
     QString m_file;
     bool m_settled = false;
     bool m_loaded = false;

@@ -23,7 +23,7 @@ class Toast : public QObject {
     Q_PROPERTY(QString text READ text NOTIFY changed)
     Q_PROPERTY(QString kind READ kind NOTIFY changed)
     Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY changed)
-public:
+  public:
     enum class Kind { Info, Error };
     struct Action {
         QString label;
@@ -42,13 +42,15 @@ public:
 
     bool visible() const { return m_visible; }
     QString text() const { return m_text; }
-    QString kind() const { return m_kind == Kind::Error ? QStringLiteral("error") : QStringLiteral("info"); }
+    QString kind() const {
+        return m_kind == Kind::Error ? QStringLiteral("error") : QStringLiteral("info");
+    }
     QString actionLabel() const { return m_action ? m_action->label : QString(); }
 
-signals:
+  signals:
     void changed();
 
-private:
+  private:
     std::unique_ptr<RestartableTimer> m_timer;
     bool m_visible = false;
     QString m_text;

@@ -13,7 +13,9 @@ EditorController::EditorController(EditorStore& editor, DesktopProjectStore& sto
     : QObject(parent), m_editor(editor), m_store(store), m_toast(toast),
       m_timers(std::move(timers)), m_subscription(editor.subscribe([this] { emit changed(); })) {}
 
-EditorController::~EditorController() { m_editor.unsubscribe(m_subscription); }
+EditorController::~EditorController() {
+    m_editor.unsubscribe(m_subscription);
+}
 
 void EditorController::begin(Snapshot project) {
     m_autosave.reset();
@@ -33,7 +35,8 @@ int EditorController::itemCount() const {
     const auto& project = m_editor.project();
     if (!project) return 0;
     int count = 0;
-    for (const auto& track : (*project)->tracks) count += static_cast<int>(track->items.size());
+    for (const auto& track : (*project)->tracks)
+        count += static_cast<int>(track->items.size());
     return count;
 }
 
@@ -70,7 +73,8 @@ void EditorController::finishLeaving(const Outcome<std::monostate>& outcome) {
     m_leaving = false;
     emit leavingChanged();
     if (!outcome.ok()) {
-        m_toast.showError("No pudimos guardar el proyecto: " + QString::fromStdString(outcome.error));
+        m_toast.showError("No pudimos guardar el proyecto: " +
+                          QString::fromStdString(outcome.error));
         m_autosave->resume();
         return;
     }

@@ -27,7 +27,7 @@ class EditorController : public QObject {
     Q_PROPERTY(bool canRedo READ canRedo NOTIFY changed)
     Q_PROPERTY(int itemCount READ itemCount NOTIFY changed)
     Q_PROPERTY(bool leaving READ leaving NOTIFY leavingChanged)
-public:
+  public:
     using TimerFactory = std::function<std::unique_ptr<RestartableTimer>()>;
 
     EditorController(EditorStore& editor, DesktopProjectStore& store, Toast& toast,
@@ -51,12 +51,12 @@ public:
     // emits left(); on failure shows the error and stays.
     Q_INVOKABLE void leave();
 
-signals:
+  signals:
     void changed();
     void leavingChanged();
     void left();
 
-private:
+  private:
     void finishLeaving(const Outcome<std::monostate>& outcome);
 
     EditorStore& m_editor;

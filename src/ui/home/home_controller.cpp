@@ -23,7 +23,8 @@ void HomeController::reload() {
     listProjects(m_store, this, [this](Outcome<std::vector<Snapshot>> outcome) {
         m_projects = outcome.value.value_or(std::vector<Snapshot>{});
         if (!outcome.ok())
-            m_toast.showError("No pudimos leer tus proyectos: " + QString::fromStdString(outcome.error));
+            m_toast.showError("No pudimos leer tus proyectos: " +
+                              QString::fromStdString(outcome.error));
         emit projectsChanged();
     });
 }
@@ -32,13 +33,15 @@ void HomeController::createProject(const QString& aspectKey) {
     if (m_busy) return;
     setBusy(true);
     const QDateTime now = m_clock();
-    const std::chrono::system_clock::time_point at{std::chrono::milliseconds(now.toMSecsSinceEpoch())};
+    const std::chrono::system_clock::time_point at{
+        std::chrono::milliseconds(now.toMSecsSinceEpoch())};
     const Snapshot project =
         ruvo::createProject(newProjectName(now).toStdString(), aspectKey.toStdString(), at);
     m_store.save(project, this, [this, project](const Outcome<std::monostate>& outcome) {
         setBusy(false);
         if (!outcome.ok()) {
-            m_toast.showError("No pudimos crear el proyecto: " + QString::fromStdString(outcome.error));
+            m_toast.showError("No pudimos crear el proyecto: " +
+                              QString::fromStdString(outcome.error));
             return;
         }
         m_open(project);

@@ -20,7 +20,7 @@ class HomeController : public QObject {
     QML_UNCREATABLE("Owned by the application state")
     Q_PROPERTY(QVariantList projects READ projects NOTIFY projectsChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
-public:
+  public:
     using Clock = std::function<QDateTime()>;
     using Open = std::function<void(Snapshot)>;
 
@@ -39,11 +39,11 @@ public:
     Q_INVOKABLE void openProject(const QString& id);
     Q_INVOKABLE void deleteProject(const QString& id);
 
-signals:
+  signals:
     void projectsChanged();
     void busyChanged();
 
-private:
+  private:
     void setBusy(bool busy);
 
     DesktopProjectStore& m_store;
