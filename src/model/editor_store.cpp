@@ -98,11 +98,28 @@ void EditorStore::redo() {
 
 void EditorStore::patchAllSnapshots(const Change& change) {
     if (!m_project) return;
-    m_project = apply(*m_project, change);
+    // Snapshots that shared a media map before share the patched one after,
+    // so that a filmstrip added to a hundred snapshots is held once.
+    std::vector<std::pair<Shared<MediaMap>, Shared<MediaMap>>> patchedMedia;
+    const auto patch = [&](Snapshot& snapshot) {
+        const Shared<MediaMap> before = snapshot->media;
+        snapshot = apply(snapshot, change);
+        for (const auto& [original, patched] : patchedMedia) {
+            if (!original.same(before)) continue;
+            if (!snapshot->media.same(patched) && snapshot->media == patched) {
+                Project shared = *snapshot;
+                shared.media = patched;
+                snapshot = Snapshot(std::move(shared));
+            }
+            return;
+        }
+        patchedMedia.emplace_back(before, snapshot->media);
+    };
+    patch(*m_project);
     for (auto& snapshot : m_past)
-        snapshot = apply(snapshot, change);
+        patch(snapshot);
     for (auto& snapshot : m_future)
-        snapshot = apply(snapshot, change);
+        patch(snapshot);
     m_dirty = true;
     notify();
 }

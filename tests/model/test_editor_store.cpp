@@ -191,6 +191,12 @@ TEST_F(StoreTest, PatchReachesEverySnapshotAndSurvivesUndo) {
     EXPECT_TRUE(hasStrip(*store.project()));
     EXPECT_TRUE(std::all_of(store.past().begin(), store.past().end(), hasStrip));
     EXPECT_TRUE(std::all_of(store.future().begin(), store.future().end(), hasStrip));
+    // The strip is held once, not once per snapshot.
+    const auto sharesMedia = [&](const Snapshot& s) {
+        return s->media.same((*store.project())->media);
+    };
+    EXPECT_TRUE(std::all_of(store.past().begin(), store.past().end(), sharesMedia));
+    EXPECT_TRUE(std::all_of(store.future().begin(), store.future().end(), sharesMedia));
     store.undo();
     EXPECT_TRUE(hasStrip(*store.project()));
     store.redo();
