@@ -1,0 +1,119 @@
+#pragma once
+
+// The drawing surface of the frame drawing code: the web canvas 2D model on a
+// QPainter over a QImage. It has the operations frame, clip and text drawing
+// use and no more. Not thread-safe; one canvas per thread.
+//
+// A path is built and then filled or clipped in the coordinates in force at
+// that moment (callers do not transform between beginPath and fill or clip).
+
+#include "filter_chain.h"
+
+#include <QBrush>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace ruvo::render {
+
+// "#rgb", "#rrggbb", "#rrggbbaa", "rgb(r,g,b)" and "rgba(r,g,b,a)"; anything
+// else gives nothing.
+std::optional<QColor> cssColor(std::string_view text);
+
+enum class TextAlign { Left, Center };
+
+class Canvas {
+  public:
+    // Paints on `target` (ARGB32_Premultiplied) until the canvas is destroyed.
+    explicit Canvas(QImage& target);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    int width() const { return m_target.width(); }
+    int height() const { return m_target.height(); }
+
+    void save();
+    void restore();
+
+    void translate(double x, double y);
+    void rotate(double degrees); // positive turns clockwise on screen
+    void scale(double sx, double sy);
+
+    void setGlobalAlpha(double alpha);
+    double globalAlpha() const { return m_state.alpha; }
+    // "source-over" or a separable blend mode name ("soft-light", "multiply", ...).
+    void setCompositeOperation(std::string_view op);
+    // A filter chain as text; "none" or "" for none.
+    void setFilter(std::string_view text);
+    void setImageSmoothingEnabled(bool on) { m_state.smoothing = on; }
+    bool imageSmoothingEnabled() const { return m_state.smoothing; }
+
+    void setFillStyle(const QBrush& brush) { m_state.fill = brush; }
+    void setStrokeStyle(const QColor& color) { m_state.stroke = color; }
+    void setLineWidth(double width) { m_state.lineWidth = width; }
+    // A transparent colour or zero blur and offsets mean no shadow. Blur is
+    // the canvas shadowBlur (twice the deviation); offsets ignore transforms.
+    void setShadow(const QColor& color, double blur, double offsetX, double offsetY);
+    void clearShadow() { setShadow(Qt::transparent, 0, 0, 0); }
+
+    void setFont(const QFont& font) { m_state.font = font; }
+    const QFont& font() const { return m_state.font; }
+    void setTextAlign(TextAlign align) { m_state.align = align; }
+    double measureText(const QString& text) const;
+
+    void beginPath() { m_path = QPainterPath(); }
+    void rect(double x, double y, double w, double h);
+    void roundRect(double x, double y, double w, double h, double radius);
+    void arc(double cx, double cy, double radius, double startRadians, double endRadians);
+    void fill();
+    void clip();
+
+    void fillRect(double x, double y, double w, double h);
+    void drawImage(const QImage& image, const QRectF& dest);
+    // Text with its baseline placed so that y is the middle of the em box.
+    void fillText(const QString& text, double x, double y);
+    void strokeText(const QString& text, double x, double y); // round joins
+
+  private:
+    struct Shadow {
+        QColor color = Qt::transparent;
+        double blur = 0, x = 0, y = 0;
+        bool active() const { return color.alpha() > 0 && (blur > 0 || x != 0 || y != 0); }
+    };
+    struct State {
+        QTransform transform;
+        double alpha = 1;
+        QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+        FilterChain filter;
+        bool smoothing = true;
+        QBrush fill = QBrush(Qt::black);
+        QColor stroke = Qt::black;
+        double lineWidth = 1;
+        Shadow shadow;
+        QFont font;
+        TextAlign align = TextAlign::Left;
+    };
+
+    // Runs one drawing operation (given in user coordinates, covering
+    // `userBounds`) through the filter chain, the shadow, the global alpha
+    // and the composite operation.
+    void paint(const QRectF& userBounds, const std::function<void(QPainter&)>& op);
+    void configure(QPainter& painter, const QTransform& transform) const;
+    QPointF textOrigin(const QString& text, double x, double y) const;
+    QRectF textBounds(const QString& text, double x, double y, double extra) const;
+
+    QImage& m_target;
+    QPainter m_painter;
+    State m_state;
+    std::vector<State> m_stack;
+    QPainterPath m_path;
+};
+
+} // namespace ruvo::render

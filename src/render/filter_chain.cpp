@@ -1,0 +1,416 @@
+#include "filter_chain.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <thread>
+
+namespace ruvo::render {
+
+namespace {
+
+using Kind = FilterFunction::Kind;
+
+struct NamedKind {
+    std::string_view name;
+    Kind kind;
+    std::string_view unit; // accepted unit besides none
+};
+
+constexpr NamedKind kKinds[] = {
+    {"brightness", Kind::Brightness, "%"},
+    {"contrast", Kind::Contrast, "%"},
+    {"saturate", Kind::Saturate, "%"},
+    {"sepia", Kind::Sepia, "%"},
+    {"grayscale", Kind::Grayscale, "%"},
+    {"hue-rotate", Kind::HueRotate, "deg"},
+    {"blur", Kind::Blur, "px"},
+};
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+        s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::optional<FilterFunction> parseOne(std::string_view name, std::string_view arg) {
+    const auto it = std::find_if(std::begin(kKinds), std::end(kKinds),
+                                 [&](const NamedKind& k) { return k.name == name; });
+    if (it == std::end(kKinds)) return std::nullopt;
+    arg = trim(arg);
+    double value = 0;
+    const auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), value);
+    if (ec != std::errc()) return std::nullopt;
+    const std::string_view unit(end, arg.data() + arg.size() - end);
+    if (unit == "%" && it->unit == "%")
+        value /= 100;
+    else if (!unit.empty() && unit != it->unit)
+        return std::nullopt;
+    if (it->kind != Kind::HueRotate && value < 0) return std::nullopt;
+    return FilterFunction{it->kind, value};
+}
+
+// out = M * (r, g, b) + offset, on straight colour in [0, 1].
+struct ColorMatrix {
+    std::array<float, 12> m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+
+    // Whether every input in range gives an output in range, so that no clamp
+    // is needed after it.
+    bool keepsRange() const {
+        for (int row = 0; row < 3; ++row) {
+            float lo = m[row * 4 + 3], hi = m[row * 4 + 3];
+            for (int col = 0; col < 3; ++col)
+                (m[row * 4 + col] < 0 ? lo : hi) += m[row * 4 + col];
+            if (lo < -1e-6f || hi > 1 + 1e-6f) return false;
+        }
+        return true;
+    }
+
+    // this applied after `first`.
+    ColorMatrix after(const ColorMatrix& first) const {
+        ColorMatrix out;
+        for (int row = 0; row < 3; ++row) {
+            for (int col = 0; col < 4; ++col) {
+                float v = col == 3 ? m[row * 4 + 3] : 0;
+                for (int k = 0; k < 3; ++k)
+                    v += m[row * 4 + k] * first.m[k * 4 + col];
+                out.m[row * 4 + col] = v;
+            }
+        }
+        return out;
+    }
+};
+
+ColorMatrix linear(float slope, float intercept) {
+    return {{slope, 0, 0, intercept, 0, slope, 0, intercept, 0, 0, slope, intercept}};
+}
+
+ColorMatrix matrixOf(const FilterFunction& fn) {
+    const float a = static_cast<float>(fn.amount);
+    switch (fn.kind) {
+    case Kind::Brightness:
+        return linear(a, 0);
+    case Kind::Contrast:
+        return linear(a, 0.5f - 0.5f * a);
+    case Kind::Saturate:
+        return {{0.213f + 0.787f * a, 0.715f - 0.715f * a, 0.072f - 0.072f * a, 0,
+                 0.213f - 0.213f * a, 0.715f + 0.285f * a, 0.072f - 0.072f * a, 0,
+                 0.213f - 0.213f * a, 0.715f - 0.715f * a, 0.072f + 0.928f * a, 0}};
+    case Kind::Sepia: {
+        const float r = 1 - std::clamp(a, 0.0f, 1.0f);
+        return {{0.393f + 0.607f * r, 0.769f - 0.769f * r, 0.189f - 0.189f * r, 0,
+                 0.349f - 0.349f * r, 0.686f + 0.314f * r, 0.168f - 0.168f * r, 0,
+                 0.272f - 0.272f * r, 0.534f - 0.534f * r, 0.131f + 0.869f * r, 0}};
+    }
+    case Kind::Grayscale: {
+        const float r = 1 - std::clamp(a, 0.0f, 1.0f);
+        return {{0.2126f + 0.7874f * r, 0.7152f - 0.7152f * r, 0.0722f - 0.0722f * r, 0,
+                 0.2126f - 0.2126f * r, 0.7152f + 0.2848f * r, 0.0722f - 0.0722f * r, 0,
+                 0.2126f - 0.2126f * r, 0.7152f - 0.7152f * r, 0.0722f + 0.9278f * r, 0}};
+    }
+    case Kind::HueRotate: {
+        const double rad = fn.amount * M_PI / 180;
+        const float c = static_cast<float>(std::cos(rad)), s = static_cast<float>(std::sin(rad));
+        return {{0.213f + c * 0.787f - s * 0.213f, 0.715f - c * 0.715f - s * 0.715f,
+                 0.072f - c * 0.072f + s * 0.928f, 0, 0.213f - c * 0.213f + s * 0.143f,
+                 0.715f + c * 0.285f + s * 0.140f, 0.072f - c * 0.072f - s * 0.283f, 0,
+                 0.213f - c * 0.213f - s * 0.787f, 0.715f - c * 0.715f + s * 0.715f,
+                 0.072f + c * 0.928f + s * 0.072f, 0}};
+    }
+    case Kind::Blur:
+        break;
+    }
+    return {};
+}
+
+// Consecutive colour functions become runs; a run ends after a function that
+// can leave the range, where the browser clamps. Folding inside a run is then
+// exact.
+std::vector<ColorMatrix> foldRuns(FilterChain::const_iterator first,
+                                  FilterChain::const_iterator last) {
+    std::vector<ColorMatrix> runs;
+    bool open = false;
+    for (auto it = first; it != last; ++it) {
+        const ColorMatrix m = matrixOf(*it);
+        if (open)
+            runs.back() = m.after(runs.back());
+        else
+            runs.push_back(m);
+        open = m.keepsRange();
+    }
+    return runs;
+}
+
+// Pixels go through in blocks laid out one channel after another, so that
+// the matrix arithmetic runs on vectors.
+void applyMatrices(QImage& image, const std::vector<ColorMatrix>& runs) {
+    constexpr int kBlock = 64;
+    static const std::array<float, 256> inverse = [] {
+        std::array<float, 256> table{};
+        for (int i = 1; i < 256; ++i)
+            table[static_cast<std::size_t>(i)] = 1.0f / i;
+        return table;
+    }();
+    const int w = image.width();
+    uchar* const bits = image.bits(); // not image.scanLine() on several threads
+    const qsizetype lineBytes = image.bytesPerLine();
+    forRowBands(image.height(), static_cast<long long>(w) * image.height(), [&](int y0, int y1) {
+        alignas(32) float r[kBlock], g[kBlock], b[kBlock], a[kBlock];
+        for (int y = y0; y < y1; ++y) {
+            auto* px = reinterpret_cast<QRgb*>(bits + y * lineBytes);
+            for (int x0 = 0; x0 < w; x0 += kBlock) {
+                const int n = std::min(kBlock, w - x0);
+                for (int i = 0; i < kBlock; ++i) {
+                    const QRgb p = i < n ? px[x0 + i] : 0;
+                    const float inv = inverse[static_cast<std::size_t>(qAlpha(p))];
+                    a[i] = static_cast<float>(qAlpha(p));
+                    r[i] = static_cast<float>(qRed(p)) * inv;
+                    g[i] = static_cast<float>(qGreen(p)) * inv;
+                    b[i] = static_cast<float>(qBlue(p)) * inv;
+                }
+                for (const ColorMatrix& run : runs) {
+                    const auto& m = run.m;
+                    for (int i = 0; i < kBlock; ++i) {
+                        const float nr = m[0] * r[i] + m[1] * g[i] + m[2] * b[i] + m[3];
+                        const float ng = m[4] * r[i] + m[5] * g[i] + m[6] * b[i] + m[7];
+                        const float nb = m[8] * r[i] + m[9] * g[i] + m[10] * b[i] + m[11];
+                        r[i] = std::min(std::max(nr, 0.0f), 1.0f);
+                        g[i] = std::min(std::max(ng, 0.0f), 1.0f);
+                        b[i] = std::min(std::max(nb, 0.0f), 1.0f);
+                    }
+                }
+                for (int i = 0; i < n; ++i)
+                    px[x0 + i] = qRgba(
+                        static_cast<int>(r[i] * a[i] + 0.5f), static_cast<int>(g[i] * a[i] + 0.5f),
+                        static_cast<int>(b[i] * a[i] + 0.5f), static_cast<int>(a[i]));
+            }
+        }
+    });
+}
+
+// The two kinds of image the blur runs on: premultiplied colour, and the
+// coverage (alpha only) that shadows are cast from.
+struct Premultiplied {
+    using Pixel = QRgb;
+    static constexpr int kChannels = 4;
+    static void add(int* sum, Pixel p, int sign) {
+        sum[0] += sign * qAlpha(p);
+        sum[1] += sign * qRed(p);
+        sum[2] += sign * qGreen(p);
+        sum[3] += sign * qBlue(p);
+    }
+    static Pixel pack(const int* sum, float inv) {
+        return qRgba(static_cast<int>(sum[1] * inv + 0.5f), static_cast<int>(sum[2] * inv + 0.5f),
+                     static_cast<int>(sum[3] * inv + 0.5f), static_cast<int>(sum[0] * inv + 0.5f));
+    }
+};
+
+struct Coverage {
+    using Pixel = uchar;
+    static constexpr int kChannels = 1;
+    static void add(int* sum, Pixel p, int sign) { sum[0] += sign * p; }
+    static Pixel pack(const int* sum, float inv) { return static_cast<uchar>(sum[0] * inv + 0.5f); }
+};
+
+// One box blur of width `size` along a line of `count` pixels, `stride`
+// apart, with the window [i - before, i + size - 1 - before].
+template <class P>
+void boxLine(const typename P::Pixel* src, typename P::Pixel* dst, int count, int stride, int size,
+             int before) {
+    std::array<int, P::kChannels> sum{};
+    const int after = size - 1 - before;
+    for (int i = 0; i < std::min(after, count); ++i)
+        P::add(sum.data(), src[i * stride], 1);
+    const float inv = 1.0f / size;
+    for (int i = 0; i < count; ++i) {
+        if (i + after < count) P::add(sum.data(), src[(i + after) * stride], 1);
+        if (i - before - 1 >= 0) P::add(sum.data(), src[(i - before - 1) * stride], -1);
+        dst[i * stride] = P::pack(sum.data(), inv);
+    }
+}
+
+// Three boxes per direction: of size d centred when d is odd; else two of
+// size d shifted half a pixel each way and one of size d + 1 centred. Each
+// box is {size, before}.
+std::array<std::array<int, 2>, 3> boxesFor(int d) {
+    if (d % 2 == 1) return {{{d, d / 2}, {d, d / 2}, {d, d / 2}}};
+    return {{{d, d / 2}, {d, d / 2 - 1}, {d + 1, d / 2}}};
+}
+
+// One vertical box over the columns [x0, x1), walking down the rows so that
+// memory is read in order.
+template <class P>
+void boxColumns(const typename P::Pixel* src, typename P::Pixel* dst, int h, int stride, int x0,
+                int x1, int size, int before) {
+    const int n = x1 - x0;
+    std::vector<int> sum(static_cast<std::size_t>(P::kChannels * n), 0);
+    const auto add = [&](int row, int sign) {
+        const auto* line = src + static_cast<std::ptrdiff_t>(row) * stride + x0;
+        for (int i = 0; i < n; ++i)
+            P::add(&sum[static_cast<std::size_t>(P::kChannels * i)], line[i], sign);
+    };
+    const int after = size - 1 - before;
+    for (int y = 0; y < std::min(after, h); ++y)
+        add(y, 1);
+    const float inv = 1.0f / size;
+    for (int y = 0; y < h; ++y) {
+        if (y + after < h) add(y + after, 1);
+        if (y - before - 1 >= 0) add(y - before - 1, -1);
+        auto* line = dst + static_cast<std::ptrdiff_t>(y) * stride + x0;
+        for (int i = 0; i < n; ++i)
+            line[i] = P::pack(&sum[static_cast<std::size_t>(P::kChannels * i)], inv);
+    }
+}
+
+// Blurs the w x h pixels at `a` (lines `stride` pixels apart) in place, with
+// `b` as scratch of the same layout.
+template <class P>
+void blurPlanes(typename P::Pixel* a, typename P::Pixel* b, int w, int h, int stride, int d) {
+    const auto boxes = boxesFor(d);
+    const auto at = [&](typename P::Pixel* base, int y) {
+        return base + static_cast<std::ptrdiff_t>(y) * stride;
+    };
+    // Three passes end in the other buffer; each direction copies back.
+    forRowBands(h, static_cast<long long>(w) * h * 3, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            boxLine<P>(at(a, y), at(b, y), w, 1, boxes[0][0], boxes[0][1]);
+            boxLine<P>(at(b, y), at(a, y), w, 1, boxes[1][0], boxes[1][1]);
+            boxLine<P>(at(a, y), at(b, y), w, 1, boxes[2][0], boxes[2][1]);
+            std::copy(at(b, y), at(b, y) + w, at(a, y));
+        }
+    });
+    forRowBands(w, static_cast<long long>(w) * h * 3, [&](int x0, int x1) {
+        boxColumns<P>(a, b, h, stride, x0, x1, boxes[0][0], boxes[0][1]);
+        boxColumns<P>(b, a, h, stride, x0, x1, boxes[1][0], boxes[1][1]);
+        boxColumns<P>(a, b, h, stride, x0, x1, boxes[2][0], boxes[2][1]);
+        for (int y = 0; y < h; ++y)
+            std::copy(at(b, y) + x0, at(b, y) + x1, at(a, y) + x0);
+    });
+}
+
+} // namespace
+
+void forRowBands(int rows, long long pixels, const std::function<void(int, int)>& fn) {
+    constexpr long long kPixelsPerThread = 150000;
+    const int threads = static_cast<int>(std::clamp<long long>(
+        std::min<long long>(pixels / kPixelsPerThread, std::thread::hardware_concurrency()), 1,
+        std::max(1, rows)));
+    if (threads <= 1) {
+        fn(0, rows);
+        return;
+    }
+    std::vector<std::thread> pool;
+    for (int i = 1; i < threads; ++i)
+        pool.emplace_back(fn, rows * i / threads, rows * (i + 1) / threads);
+    fn(0, rows / threads);
+    for (auto& t : pool)
+        t.join();
+}
+
+FilterChain parseFilter(std::string_view text) {
+    FilterChain chain;
+    text = trim(text);
+    if (text.empty() || text == "none") return chain;
+    while (!text.empty()) {
+        const auto open = text.find('(');
+        const auto close = text.find(')');
+        if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+            return {};
+        const auto fn =
+            parseOne(trim(text.substr(0, open)), text.substr(open + 1, close - open - 1));
+        if (!fn) return {};
+        chain.push_back(*fn);
+        text = trim(text.substr(close + 1));
+    }
+    return chain;
+}
+
+QImage reduced(const QImage& image, int factor) {
+    const int w = (image.width() + factor - 1) / factor, h = (image.height() + factor - 1) / factor;
+    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    const int area = factor * factor;
+    const int sourceW = image.width(), sourceH = image.height();
+    // Lines are reached through pointers taken here: QImage's accessors are
+    // not for concurrent use.
+    const uchar* const inBits = image.constBits();
+    uchar* const outBits = out.bits();
+    const qsizetype inLine = image.bytesPerLine(), outLineBytes = out.bytesPerLine();
+    forRowBands(h, static_cast<long long>(image.width()) * image.height(), [&](int y0, int y1) {
+        std::vector<std::array<int, 4>> sums(static_cast<std::size_t>(w));
+        for (int y = y0; y < y1; ++y) {
+            std::fill(sums.begin(), sums.end(), std::array<int, 4>{});
+            for (int sy = y * factor; sy < std::min(sourceH, (y + 1) * factor); ++sy) {
+                const auto* line = reinterpret_cast<const QRgb*>(inBits + sy * inLine);
+                for (int x = 0; x < w; ++x) {
+                    auto& s = sums[static_cast<std::size_t>(x)];
+                    const int end = std::min(sourceW, (x + 1) * factor);
+                    for (int sx = x * factor; sx < end; ++sx) {
+                        const QRgb p = line[sx];
+                        s[0] += qAlpha(p), s[1] += qRed(p), s[2] += qGreen(p), s[3] += qBlue(p);
+                    }
+                }
+            }
+            auto* outLine = reinterpret_cast<QRgb*>(outBits + y * outLineBytes);
+            for (int x = 0; x < w; ++x) {
+                const auto& s = sums[static_cast<std::size_t>(x)];
+                outLine[x] = qRgba((s[1] + area / 2) / area, (s[2] + area / 2) / area,
+                                   (s[3] + area / 2) / area, (s[0] + area / 2) / area);
+            }
+        }
+    });
+    return out;
+}
+
+int blurReduction(double sigma) {
+    return std::max(1, static_cast<int>(sigma / 6));
+}
+
+double reducedSigma(double sigma, int factor) {
+    const double spread = (factor * factor - 1) / 12.0 + factor * factor / 6.0;
+    return std::sqrt(std::max(sigma * sigma - spread, 0.0)) / factor;
+}
+
+double largestBlur(const FilterChain& chain) {
+    double sigma = 0;
+    for (const auto& fn : chain)
+        if (fn.kind == Kind::Blur) sigma = std::max(sigma, fn.amount);
+    return sigma;
+}
+
+void gaussianBlur(QImage& image, double sigma) {
+    const int d = static_cast<int>(std::floor(sigma * 3 * std::sqrt(2 * M_PI) / 4 + 0.5));
+    if (d < 1 || image.isNull()) return;
+    const int w = image.width(), h = image.height();
+    // The scratch copy has the image's format and width, so its lines have
+    // the same length.
+    QImage scratch(w, h, image.format());
+    if (image.format() == QImage::Format_Alpha8) {
+        blurPlanes<Coverage>(image.bits(), scratch.bits(), w, h,
+                             static_cast<int>(image.bytesPerLine()), d);
+        return;
+    }
+    blurPlanes<Premultiplied>(reinterpret_cast<QRgb*>(image.bits()),
+                              reinterpret_cast<QRgb*>(scratch.bits()), w, h,
+                              static_cast<int>(image.bytesPerLine() / 4), d);
+}
+
+void applyFilter(QImage& image, const FilterChain& chain) {
+    auto it = chain.begin();
+    while (it != chain.end()) {
+        if (it->kind == Kind::Blur) {
+            gaussianBlur(image, it->amount);
+            ++it;
+            continue;
+        }
+        const auto end = std::find_if(it, chain.end(),
+                                      [](const FilterFunction& f) { return f.kind == Kind::Blur; });
+        applyMatrices(image, foldRuns(it, end));
+        it = end;
+    }
+}
+
+} // namespace ruvo::render

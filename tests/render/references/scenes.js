@@ -1,0 +1,98 @@
+// Reference scenes drawn with a browser's canvas 2D context. test_fidelity.cpp
+// draws the same scenes through Canvas; keep the two lists in step.
+const FILTERS = [
+  'brightness(0.6)', 'brightness(1.4)', 'contrast(0.7)', 'contrast(1.5)',
+  'saturate(0.3)', 'saturate(1.9)', 'sepia(0.55)', 'grayscale(1)',
+  'hue-rotate(90deg)', 'hue-rotate(200deg)',
+  'saturate(1.9) contrast(1.2) hue-rotate(12deg)',
+  'grayscale(1) contrast(1.6) brightness(0.88)',
+  'sepia(0.75) contrast(1.15) brightness(0.95)',
+  'contrast(1.45) saturate(1.1) brightness(0.94)',
+];
+const BLURS = [2, 6, 15, 30];
+const OVERLAYS = [['#ff9a3c', 0.22], ['#2f8bff', 0.6], ['#ffffff', 0.5]];
+const RADII = [4, 12, 40];
+
+function picture() {
+  const c = document.createElement('canvas');
+  c.width = 64; c.height = 64;
+  const g = c.getContext('2d');
+  for (let i = 0; i < 8; ++i)
+    for (let j = 0; j < 8; ++j) {
+      g.fillStyle = `rgb(${i * 32 + 16},${j * 32 + 16},${((i + j) * 53) % 256})`;
+      g.fillRect(i * 8, j * 8, 8, 8);
+    }
+  return c;
+}
+
+function scenes() {
+  const pic = picture();
+  const list = [];
+  const add = (name, w, h, draw) => list.push({name, w, h, draw});
+  FILTERS.forEach((f, n) => add(`filter_${n}`, 64, 64, ctx => {
+    ctx.filter = f;
+    ctx.drawImage(pic, 0, 0, 64, 64);
+  }));
+  BLURS.forEach(r => add(`blur_${r}`, 64, 64, ctx => {
+    ctx.filter = `blur(${r}px)`;
+    ctx.drawImage(pic, 12, 12, 40, 40);
+  }));
+  OVERLAYS.forEach(([color, alpha], n) => add(`softlight_${n}`, 64, 64, ctx => {
+    ctx.drawImage(pic, 0, 0, 64, 64);
+    ctx.globalCompositeOperation = 'soft-light';
+    ctx.globalAlpha = alpha;
+    ctx.fillStyle = color;
+    ctx.fillRect(0, 0, 64, 64);
+  }));
+  add('vignette', 64, 64, ctx => {
+    ctx.drawImage(pic, 0, 0, 64, 64);
+    const R = Math.hypot(64, 64) / 2;
+    const g = ctx.createRadialGradient(32, 32, 0.45 * R, 32, 32, R);
+    g.addColorStop(0, 'rgba(0,0,0,0)');
+    g.addColorStop(1, 'rgba(0,0,0,0.630)');
+    ctx.fillStyle = g;
+    ctx.fillRect(0, 0, 64, 64);
+  });
+  RADII.forEach(r => add(`roundrect_${r}`, 64, 64, ctx => {
+    ctx.fillStyle = '#e03050';
+    ctx.beginPath();
+    ctx.roundRect(8, 16, 48, 32, Math.min(r, 16));
+    ctx.fill();
+  }));
+  add('text_outline', 200, 80, ctx => {
+    ctx.font = '900 40px Archivo';
+    ctx.textAlign = 'center';
+    ctx.textBaseline = 'middle';
+    ctx.lineJoin = 'round';
+    ctx.lineWidth = 8;
+    ctx.strokeStyle = '#000000';
+    ctx.strokeText('Hola ñú', 100, 40);
+    ctx.fillStyle = '#ffd400';
+    ctx.fillText('Hola ñú', 100, 40);
+  });
+  add('text_shadow', 200, 80, ctx => {
+    ctx.font = 'italic 600 36px Archivo';
+    ctx.textAlign = 'center';
+    ctx.textBaseline = 'middle';
+    ctx.shadowColor = 'rgba(0,0,0,0.8)';
+    ctx.shadowBlur = 8;
+    ctx.shadowOffsetX = 3;
+    ctx.shadowOffsetY = 4;
+    ctx.fillStyle = '#ffffff';
+    ctx.fillText('Sombra', 100, 40);
+  });
+  return list;
+}
+
+async function run() {
+  await Promise.all([document.fonts.load('900 40px Archivo'), document.fonts.load('italic 600 36px Archivo')]);
+  const out = document.getElementById('out');
+  for (const s of scenes()) {
+    const c = document.createElement('canvas');
+    c.width = s.w; c.height = s.h;
+    s.draw(c.getContext('2d'));
+    out.textContent += `${s.name} ${c.toDataURL('image/png')}\n`;
+  }
+  out.textContent += 'END\n';
+}
+run();

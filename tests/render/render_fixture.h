@@ -1,0 +1,51 @@
+#pragma once
+
+// Small frames and solid pictures for drawing tests, and the pixel probes.
+
+#include "canvas.h"
+#include "document.h"
+#include "factories.h"
+#include "visible_set.h"
+
+#include <QImage>
+
+#include <cstdlib>
+
+namespace ruvo::render::testing {
+
+inline QImage blankFrame(int w, int h, QColor fill = Qt::transparent) {
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(fill);
+    return image;
+}
+
+inline FrameSource solid(int w, int h, QColor color) {
+    return {blankFrame(w, h, color), nullptr};
+}
+
+// A picture whose left half is one colour and right half another.
+inline FrameSource halves(int w, int h, QColor left, QColor right) {
+    QImage image = blankFrame(w, h, left);
+    for (int y = 0; y < h; ++y)
+        for (int x = w / 2; x < w; ++x)
+            image.setPixelColor(x, y, right);
+    return {image, nullptr};
+}
+
+inline bool near(QColor a, QColor b, int tolerance = 3) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance &&
+           std::abs(a.alpha() - b.alpha()) <= tolerance;
+}
+
+inline MediaItem clipItem(Micros start, Micros duration) {
+    MediaItem item;
+    item.id = newId();
+    item.mediaId = "m";
+    item.start = start;
+    item.duration = duration;
+    return item;
+}
+
+} // namespace ruvo::render::testing

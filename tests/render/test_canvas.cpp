@@ -1,0 +1,144 @@
+#include "canvas.h"
+
+#include "render_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace ruvo::render {
+
+using namespace testing;
+
+TEST(CssColor, ReadsTheFormsTheLooksUse) {
+    struct Case {
+        std::string text;
+        std::optional<QColor> expected;
+    };
+    const Case cases[] = {
+        {"#fff", QColor(255, 255, 255)},
+        {"#000", QColor(0, 0, 0)},
+        {"#ff9a3c", QColor(0xff, 0x9a, 0x3c)},
+        {"#FFFFFF", QColor(255, 255, 255)},
+        {"#00000080", QColor(0, 0, 0, 0x80)},
+        {"rgba(255,255,240,0.35)", QColor(255, 255, 240, 89)},
+        {"rgba(0, 0, 0, 0)", QColor(0, 0, 0, 0)},
+        {"rgb(20,15,10)", QColor(20, 15, 10)},
+        {"#ggg", std::nullopt},
+        {"red", std::nullopt},
+        {"rgba(1,2,3)", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto got = cssColor(c.text);
+        ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.text;
+        if (got) {
+            EXPECT_TRUE(near(*got, *c.expected, 1)) << c.text;
+        }
+    }
+}
+
+TEST(Canvas, SaveAndRestoreCoverTransformAlphaAndClip) {
+    QImage image = blankFrame(20, 20, Qt::black);
+    {
+        Canvas canvas(image);
+        canvas.save();
+        canvas.translate(10, 0);
+        canvas.setGlobalAlpha(0.5);
+        canvas.beginPath();
+        canvas.rect(0, 0, 5, 5);
+        canvas.clip();
+        canvas.setFillStyle(Qt::white);
+        canvas.fillRect(0, 0, 20, 20);
+        canvas.restore();
+        canvas.setFillStyle(QColor(255, 0, 0));
+        canvas.fillRect(0, 15, 5, 5);
+    }
+    EXPECT_TRUE(near(image.pixelColor(12, 2), QColor(128, 128, 128)));
+    EXPECT_TRUE(near(image.pixelColor(17, 2), Qt::black));         // outside the clip
+    EXPECT_TRUE(near(image.pixelColor(2, 2), Qt::black));          // before the translation
+    EXPECT_TRUE(near(image.pixelColor(2, 17), QColor(255, 0, 0))); // alpha back to 1
+}
+
+double softLight(double cb, double cs) {
+    if (cs <= 0.5) return cb - (1 - 2 * cs) * cb * (1 - cb);
+    const double d = cb <= 0.25 ? ((16 * cb - 12) * cb + 4) * cb : std::sqrt(cb);
+    return cb + (2 * cs - 1) * (d - cb);
+}
+
+TEST(Canvas, SoftLightFollowsTheBlendFormula) {
+    for (int backdrop : {20, 60, 128, 200, 250}) {
+        for (int source : {0, 50, 128, 180, 255}) {
+            QImage image = blankFrame(2, 2, QColor(backdrop, backdrop, backdrop));
+            {
+                Canvas canvas(image);
+                canvas.setCompositeOperation("soft-light");
+                canvas.setFillStyle(QColor(source, source, source));
+                canvas.fillRect(0, 0, 2, 2);
+            }
+            const double expected = softLight(backdrop / 255.0, source / 255.0) * 255;
+            EXPECT_NEAR(image.pixelColor(0, 0).red(), expected, 1.5) << backdrop << " " << source;
+        }
+    }
+}
+
+TEST(Canvas, FilterAppliesToWhatIsDrawnOnly) {
+    QImage image = blankFrame(20, 10, QColor(255, 0, 0));
+    {
+        Canvas canvas(image);
+        canvas.setFilter("grayscale(1)");
+        canvas.drawImage(blankFrame(10, 10, QColor(255, 0, 0)), QRectF(10, 0, 10, 10));
+    }
+    EXPECT_TRUE(near(image.pixelColor(2, 5), QColor(255, 0, 0)));
+    EXPECT_TRUE(near(image.pixelColor(15, 5), QColor(54, 54, 54), 2));
+}
+
+TEST(Canvas, ImageSmoothingOffDrawsNearestNeighbour) {
+    QImage checker = blankFrame(2, 1, Qt::black);
+    checker.setPixelColor(1, 0, Qt::white);
+    for (const bool smooth : {false, true}) {
+        QImage image = blankFrame(40, 4);
+        {
+            Canvas canvas(image);
+            canvas.setImageSmoothingEnabled(smooth);
+            canvas.drawImage(checker, QRectF(0, 0, 40, 4));
+        }
+        if (smooth) {
+            EXPECT_GT(image.pixelColor(18, 2).red(), 20);
+        } else {
+            EXPECT_EQ(image.pixelColor(19, 2).red(), 0);
+            EXPECT_EQ(image.pixelColor(20, 2).red(), 255);
+        }
+    }
+}
+
+TEST(Canvas, ShadowFallsAtItsOffsetWithoutTheTransform) {
+    QImage image = blankFrame(60, 60, Qt::white);
+    {
+        Canvas canvas(image);
+        canvas.scale(2, 2);
+        canvas.setShadow(QColor(0, 0, 255), 0, 20, 0);
+        canvas.setFillStyle(QColor(255, 0, 0));
+        canvas.fillRect(2, 2, 5, 5); // device 4..14
+    }
+    EXPECT_TRUE(near(image.pixelColor(8, 8), QColor(255, 0, 0)));
+    EXPECT_TRUE(near(image.pixelColor(30, 8), QColor(0, 0, 255))); // 24..34
+    EXPECT_TRUE(near(image.pixelColor(40, 8), Qt::white));
+}
+
+TEST(Canvas, ArcClipsACircle) {
+    QImage image = blankFrame(40, 40, Qt::black);
+    {
+        Canvas canvas(image);
+        canvas.beginPath();
+        canvas.arc(20, 20, 10, 0, 2 * M_PI);
+        canvas.clip();
+        canvas.setFillStyle(Qt::white);
+        canvas.fillRect(0, 0, 40, 40);
+    }
+    EXPECT_TRUE(near(image.pixelColor(20, 20), Qt::white));
+    EXPECT_TRUE(near(image.pixelColor(27, 27), Qt::black)); // corner of the box, outside
+    EXPECT_TRUE(near(image.pixelColor(2, 20), Qt::black));
+}
+
+} // namespace ruvo::render
