@@ -21,6 +21,8 @@ class QtRestartableTimer final : public RestartableTimer {
   public:
     QtRestartableTimer() {
         m_timer.setSingleShot(true);
+        // Coarse timers may fire up to 5 % early; a toast or an autosave must not.
+        m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             if (m_fire) m_fire();
         });

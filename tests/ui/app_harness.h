@@ -5,6 +5,7 @@
 // type as a user does.
 
 #include "app_state.h"
+#include "project_json.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -13,16 +14,34 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <vector>
+
+struct AppOptions {
+    QString displayFontFile = QStringLiteral(":/fonts/Archivo_900Black.ttf");
+    // Written to the data folder before the program starts.
+    std::vector<ruvo::Project> projects;
+    QSize windowSize = QSize(1280, 820);
+    QDateTime now = QDateTime::currentDateTime();
+};
 
 class AppHarness {
   public:
-    explicit AppHarness(QString displayFontFile = QStringLiteral(":/fonts/Archivo_900Black.ttf"))
+    explicit AppHarness(AppOptions options = {})
         : m_data(std::filesystem::canonical(m_dir.path().toStdString())) {
+        for (const auto& project : options.projects) {
+            std::filesystem::create_directories(projectsRoot() / project.id);
+            std::ofstream(projectsRoot() / project.id / "project.json")
+                << ruvo::writeProjectJson(project);
+        }
         ruvo::AppState::Setup setup{ruvo::host::FileService({m_data}, {m_data}), m_data};
-        setup.displayFontFile = std::move(displayFontFile);
+        setup.displayFontFile = std::move(options.displayFontFile);
+        setup.clock = [now = options.now] { return now; };
         state = std::make_unique<ruvo::AppState>(std::move(setup));
         engine.addImportPath(QStringLiteral("qrc:/"));
         engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(state.get())}});
@@ -30,9 +49,18 @@ class AppHarness {
         window = engine.rootObjects().isEmpty()
                      ? nullptr
                      : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        if (!window) return;
+        if (options.windowSize != window->size()) window->resize(options.windowSize);
+        window->requestActivate();
     }
 
     std::filesystem::path projectsRoot() const { return m_data / "projects"; }
+    // How many project folders there are on disk.
+    std::size_t projectFolders() const {
+        if (!std::filesystem::exists(projectsRoot())) return 0;
+        return static_cast<std::size_t>(
+            std::distance(std::filesystem::directory_iterator(projectsRoot()), {}));
+    }
 
     // Every visible item whose accessible name is `name`.
     QList<QQuickItem*> named(const QString& name) const {
@@ -49,7 +77,40 @@ class AppHarness {
         return find(window->contentItem(), name);
     }
 
+    // Visible items of that accessible name whose object name is `objectName`.
+    QQuickItem* one(const QString& name, const QString& objectName) const {
+        QList<QQuickItem*> found;
+        for (QQuickItem* item : named(name))
+            if (item->objectName() == objectName) found.append(item);
+        return found.size() == 1 ? found.first() : nullptr;
+    }
+
+    // Presses "Nuevo proyecto" and waits for the editor.
+    bool openNewProject() const {
+        if (!QTest::qWaitFor([&] { return one(QStringLiteral("Nuevo proyecto")); })) return false;
+        click(one(QStringLiteral("Nuevo proyecto")));
+        return QTest::qWaitFor([&] { return byObjectName(QStringLiteral("editorScreen")); });
+    }
+
+    // A key press and release; shortcuts only reach the active window.
+    void press(Qt::Key key) const {
+        QTest::qWaitForWindowActive(window);
+        QTest::keyClick(window, key);
+    }
+
+    // Types `text` into the focused item, one key event per character.
+    void type(const QString& text) const {
+        for (const char32_t codePoint : text.toUcs4()) {
+            const QString character = QString::fromUcs4(&codePoint, 1);
+            QTest::sendKeyEvent(QTest::Press, window, Qt::Key_unknown, character, Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, window, Qt::Key_unknown, character, Qt::NoModifier);
+        }
+    }
+
+    // Positioners place their children when the window polishes them, so an
+    // item is only where it will be drawn after that.
     void click(QQuickItem* item) const {
+        if (QQuickTest::qIsPolishScheduled(window)) QQuickTest::qWaitForPolish(window);
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
     }

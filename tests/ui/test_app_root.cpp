@@ -13,11 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::size_t projectFolders(const fs::path& root) {
-    if (!fs::exists(root)) return 0;
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(root), {}));
-}
-
 ruvo::Project readDocument(const fs::path& file) {
     std::ifstream in(file);
     return ruvo::readProjectJson(std::string(std::istreambuf_iterator<char>(in), {}));
@@ -29,11 +24,16 @@ class AppRootTest : public QObject {
     Q_OBJECT
 
   private:
-    // Presses "Nuevo proyecto" and waits for the editor.
-    static void createProject(AppHarness& app) {
-        QTRY_VERIFY(app.one("Nuevo proyecto"));
-        app.click(app.one("Nuevo proyecto"));
-        QTRY_VERIFY(app.byObjectName("editorScreen"));
+    // Writes a text in the text entry sheet and confirms it.
+    static void addText(AppHarness& app, const QString& text) {
+        const int before = app.state->editor()->itemCount();
+        app.click(app.one("Agregar texto"));
+        QTRY_VERIFY(app.one("Texto"));
+        QTRY_VERIFY(app.one("Texto")->hasActiveFocus());
+        app.type(text);
+        app.click(app.one("Listo"));
+        QTRY_COMPARE(app.state->editor()->itemCount(), before + 1);
+        QVERIFY(!app.one("Texto"));
     }
 
   private slots:
@@ -58,7 +58,7 @@ class AppRootTest : public QObject {
     }
 
     void aFailedFontStillShowsTheInterface() {
-        AppHarness app(QStringLiteral(":/fonts/missing.ttf"));
+        AppHarness app({.displayFontFile = QStringLiteral(":/fonts/missing.ttf")});
         QTRY_VERIFY(app.byObjectName("appRoot"));
         QVERIFY(!app.state->displayFont()->loaded());
         QVERIFY(app.one("Nuevo proyecto"));
@@ -66,23 +66,22 @@ class AppRootTest : public QObject {
 
     void anUntouchedNewProjectLeavesNothingBehind() {
         AppHarness app;
-        createProject(app);
-        QCOMPARE(projectFolders(app.projectsRoot()), std::size_t(1)); // saved before it opened
+        QVERIFY(app.openNewProject());
+        QCOMPARE(app.projectFolders(), std::size_t(1)); // saved before it opened
         QVERIFY(!app.byObjectName("homeScreen"));
         QVERIFY(app.state->editorStore().past().empty());
 
         app.click(app.one("Cerrar y volver a mis videos"));
         QTRY_VERIFY(app.byObjectName("homeScreen"));
         QVERIFY(!app.byObjectName("editorScreen"));
-        QCOMPARE(projectFolders(app.projectsRoot()), std::size_t(0));
+        QCOMPARE(app.projectFolders(), std::size_t(0));
         QVERIFY(!app.state->editorStore().project());
     }
 
     void anEditedProjectIsSavedAndReopensWithACleanState() {
         AppHarness app;
-        createProject(app);
-        app.click(app.one("Agregar texto"));
-        QTRY_COMPARE(app.state->editor()->itemCount(), 1);
+        QVERIFY(app.openNewProject());
+        addText(app, "Hola");
         app.state->editorStore().setPlayhead(4e6);
         app.state->editorStore().select(std::string("x"));
         const auto id = (*app.state->editorStore().project())->id;
@@ -107,8 +106,8 @@ class AppRootTest : public QObject {
 
     void aFailedSaveOnLeavingKeepsTheEditorOpen() {
         AppHarness app;
-        createProject(app);
-        app.click(app.one("Agregar texto"));
+        QVERIFY(app.openNewProject());
+        addText(app, "Hola");
         const auto id = (*app.state->editorStore().project())->id;
         fs::create_directories(app.projectsRoot() / id / "project.json.tmp");
 

@@ -1,11 +1,12 @@
 import QtQuick
 import Ruvo
 
-// Exactly one screen at a time, and the toast layer above it.
-Item {
+// Exactly one screen at a time, and the toast layer above it and its sheets.
+Rectangle {
     id: root
     objectName: "appRoot"
     required property AppState app
+    color: Theme.bg
 
     Loader {
         id: screen
@@ -28,10 +29,11 @@ Item {
         }
     }
 
+    // Its bottom edge clears the narrow tool bar (68 px) by 24 px.
     ToastView {
         toast: root.app.toast
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 24
+        anchors.bottomMargin: Theme.toolBarHeight + 24
     }
 }

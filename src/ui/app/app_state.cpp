@@ -4,11 +4,14 @@ namespace ruvo {
 
 AppState::AppState(Setup setup, QObject* parent)
     : QObject(parent), m_store(std::move(setup.files), setup.appData),
-      m_displayFont(setup.displayFontFile), m_home(m_store, m_toast,
-                                                   [this](Snapshot project) {
-                                                       m_editorScreen.begin(std::move(project));
-                                                       show(QStringLiteral("editor"));
-                                                   }),
+      m_toast(std::move(setup.toastTimer)), m_displayFont(setup.displayFontFile),
+      m_home(
+          m_store, m_toast,
+          [this](Snapshot project) {
+              m_editorScreen.begin(std::move(project));
+              show(QStringLiteral("editor"));
+          },
+          std::move(setup.clock)),
       m_editorScreen(m_editor, m_store, m_toast, std::move(setup.timers)) {
     connect(&m_editorScreen, &EditorController::left, this, [this] {
         show(QStringLiteral("home"));

@@ -36,6 +36,8 @@ class AppState : public QObject {
         EditorController::TimerFactory timers = [] {
             return std::make_unique<QtRestartableTimer>();
         };
+        std::unique_ptr<RestartableTimer> toastTimer = std::make_unique<QtRestartableTimer>();
+        HomeController::Clock clock = &QDateTime::currentDateTime;
     };
 
     explicit AppState(Setup setup, QObject* parent = nullptr);

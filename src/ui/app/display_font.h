@@ -1,12 +1,15 @@
 #pragma once
 
-// The request for the display face (Archivo at weight 900) that the
-// interface waits for before it is shown. It settles once, loaded or failed;
-// a failure only means the fallback face draws the titles.
+// The request for the interface's faces that the interface waits for before
+// it is shown: the display face (Archivo at weight 900) and, with it, the
+// other Archivo cuts and JetBrains Mono carried in the program. It settles
+// once, every file loaded or failed; `loaded` tells whether the display face
+// is there (a failure only means a fallback face draws the titles).
 // Interface thread only.
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 namespace ruvo {

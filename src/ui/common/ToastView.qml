@@ -1,40 +1,59 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Ruvo
 
-// The current toast, if any: its text and its action button.
-Rectangle {
+// The current toast, if any: a pill with its text and its action button,
+// above every other layer. Errors are alerts, the rest polite status.
+Item {
     id: view
     objectName: "toastView"
     required property Toast toast
+    readonly property bool error: toast.kind === "error"
 
     visible: toast.visible
-    width: Math.min(parent ? parent.width - 32 : 360, row.implicitWidth + 32)
-    height: row.implicitHeight + 24
-    radius: 14
-    color: toast.kind === "error" ? "#3A1420" : "#1C2338"
-    border.color: toast.kind === "error" ? "#FF5470" : "#2A3350"
+    width: pill.width
+    height: pill.height
+    z: 1000
 
-    Accessible.role: toast.kind === "error" ? Accessible.AlertMessage : Accessible.StatusBar
-    Accessible.name: toast.text
+    Shadow {
+        target: pill
+        radius: pill.radius
+    }
 
-    Row {
-        id: row
-        anchors.centerIn: parent
-        spacing: 12
-        Text {
-            objectName: "toastText"
-            text: view.toast.text
-            color: "#F2F4FA"
-            font.pixelSize: 14
-            wrapMode: Text.Wrap
-            width: Math.min(implicitWidth, 480)
-        }
-        Button {
-            visible: view.toast.actionLabel !== ""
-            text: view.toast.actionLabel
-            Accessible.name: view.toast.actionLabel
-            onClicked: view.toast.runAction()
+    Rectangle {
+        id: pill
+        readonly property real maxWidth: Math.min(view.parent ? view.parent.width * 0.92 : 520, 520)
+        width: Math.min(maxWidth, row.implicitWidth + 32)
+        height: row.height + 24
+        radius: Math.min(Theme.radiusPill, height / 2)
+        color: view.error ? Theme.danger : Theme.surface3
+
+        Accessible.role: view.error ? Accessible.AlertMessage : Accessible.StatusBar
+        Accessible.name: view.toast.text
+
+        Row {
+            id: row
+            x: 16
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 12
+            Text {
+                objectName: "toastText"
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, pill.maxWidth - 32 - (action.visible ? action.width + 12 : 0))
+                text: view.toast.text
+                color: view.error ? Theme.textOnAccent : Theme.text
+                font.family: Theme.face
+                font.weight: Font.DemiBold
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
+            }
+            Button {
+                id: action
+                anchors.verticalCenter: parent.verticalCenter
+                visible: view.toast.actionLabel !== ""
+                size: "small"
+                text: view.toast.actionLabel
+                onClicked: view.toast.runAction()
+            }
         }
     }
 }

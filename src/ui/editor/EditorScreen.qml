@@ -1,14 +1,20 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Ruvo
 
 // The editor in its plain form: the project's name, undo and redo, adding a
-// text, and the close button that saves and returns home.
+// text through the text entry sheet, and the close button that saves and
+// returns home.
 Item {
     id: screen
     objectName: "editorScreen"
     required property EditorController editor
+
+    Shortcut {
+        sequences: ["Escape"]
+        enabled: screen.editor.shortcutsEnabled
+        onActivated: screen.editor.escape()
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -17,8 +23,8 @@ Item {
 
         RowLayout {
             spacing: 12
-            Button {
-                text: "✕"
+            IconButton {
+                iconName: "x"
                 Accessible.name: "Cerrar y volver a mis videos"
                 enabled: !screen.editor.leaving
                 onClicked: screen.editor.leave()
@@ -27,8 +33,8 @@ Item {
                 objectName: "projectName"
                 Layout.fillWidth: true
                 text: screen.editor.projectName
-                color: "#F2F4FA"
-                font.pixelSize: 18
+                color: Theme.text
+                font: Theme.lg
                 elide: Text.ElideRight
             }
         }
@@ -36,18 +42,18 @@ Item {
         RowLayout {
             spacing: 12
             Button {
-                text: "Texto"
-                Accessible.name: "Agregar texto"
-                onClicked: screen.editor.addText("Texto")
+                text: "Agregar texto"
+                iconName: "type"
+                onClicked: screen.editor.openTextEntry()
             }
-            Button {
-                text: "Deshacer"
+            IconButton {
+                iconName: "undo"
                 Accessible.name: "Deshacer"
                 enabled: screen.editor.canUndo
                 onClicked: screen.editor.undo()
             }
-            Button {
-                text: "Rehacer"
+            IconButton {
+                iconName: "redo"
                 Accessible.name: "Rehacer"
                 enabled: screen.editor.canRedo
                 onClicked: screen.editor.redo()
@@ -57,5 +63,11 @@ Item {
         Item {
             Layout.fillHeight: true
         }
+    }
+
+    TextEntrySheet {
+        open: screen.editor.textEntryOpen
+        onCloseRequested: screen.editor.closeTextEntry()
+        onDone: (text) => screen.editor.finishTextEntry(text)
     }
 }

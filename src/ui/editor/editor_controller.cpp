@@ -53,6 +53,17 @@ void EditorController::addText(const QString& text) {
     });
 }
 
+void EditorController::finishTextEntry(const QString& text) {
+    addText(text);
+    setTextEntryOpen(false);
+}
+
+void EditorController::setTextEntryOpen(bool open) {
+    if (open == m_textEntryOpen) return;
+    m_textEntryOpen = open;
+    emit textEntryOpenChanged();
+}
+
 void EditorController::leave() {
     const auto& project = m_editor.project();
     if (m_leaving || !project || !m_autosave) return;
@@ -81,6 +92,7 @@ void EditorController::finishLeaving(const Outcome<std::monostate>& outcome) {
     m_autosave.reset();
     m_autosaveTimer.reset();
     m_editor.close();
+    setTextEntryOpen(false);
     emit left();
 }
 

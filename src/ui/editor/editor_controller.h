@@ -27,6 +27,9 @@ class EditorController : public QObject {
     Q_PROPERTY(bool canRedo READ canRedo NOTIFY changed)
     Q_PROPERTY(int itemCount READ itemCount NOTIFY changed)
     Q_PROPERTY(bool leaving READ leaving NOTIFY leavingChanged)
+    Q_PROPERTY(bool textEntryOpen READ textEntryOpen NOTIFY textEntryOpenChanged)
+    Q_PROPERTY(bool shortcutsEnabled READ shortcutsEnabled NOTIFY textEntryOpenChanged)
+    Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY changed)
   public:
     using TimerFactory = std::function<std::unique_ptr<RestartableTimer>()>;
 
@@ -42,9 +45,19 @@ class EditorController : public QObject {
     bool canRedo() const { return m_editor.canRedo(); }
     int itemCount() const;
     bool leaving() const { return m_leaving; }
+    bool textEntryOpen() const { return m_textEntryOpen; }
+    // The editor's own keys are off while a sheet has the keyboard.
+    bool shortcutsEnabled() const { return !m_textEntryOpen; }
+    bool hasSelection() const { return m_editor.selectedId().has_value(); }
 
     // A text at the playhead on the text track.
     Q_INVOKABLE void addText(const QString& text);
+    Q_INVOKABLE void openTextEntry() { setTextEntryOpen(true); }
+    Q_INVOKABLE void closeTextEntry() { setTextEntryOpen(false); }
+    // The text entry's "Listo": the text is added and the sheet closes.
+    Q_INVOKABLE void finishTextEntry(const QString& text);
+    // The Escape key of the editor: clears the selection.
+    Q_INVOKABLE void escape() { m_editor.select(std::nullopt); }
     Q_INVOKABLE void undo() { m_editor.undo(); }
     Q_INVOKABLE void redo() { m_editor.redo(); }
     // Stops playback, saves or removes the project, then closes the store and
@@ -54,10 +67,12 @@ class EditorController : public QObject {
   signals:
     void changed();
     void leavingChanged();
+    void textEntryOpenChanged();
     void left();
 
   private:
     void finishLeaving(const Outcome<std::monostate>& outcome);
+    void setTextEntryOpen(bool open);
 
     EditorStore& m_editor;
     DesktopProjectStore& m_store;
@@ -67,6 +82,7 @@ class EditorController : public QObject {
     std::unique_ptr<Autosave> m_autosave;
     int m_subscription;
     bool m_leaving = false;
+    bool m_textEntryOpen = false;
 };
 
 } // namespace ruvo

@@ -1,6 +1,7 @@
 #include "home_controller.h"
 
 #include "factories.h"
+#include "project_card.h"
 #include "project_name.h"
 
 namespace ruvo {
@@ -10,13 +11,13 @@ HomeController::HomeController(DesktopProjectStore& store, Toast& toast, Open op
     : QObject(parent), m_store(store), m_toast(toast), m_open(std::move(open)),
       m_clock(std::move(clock)) {}
 
-QVariantList HomeController::projects() const {
-    QVariantList list;
-    for (const auto& project : m_projects)
-        list.append(QVariantMap{{"id", QString::fromStdString(project->id)},
-                                {"name", QString::fromStdString(project->name)},
-                                {"updatedAt", QString::fromStdString(project->updatedAt)}});
-    return list;
+QVariantList HomeController::quickFormats() const {
+    auto format = [](const char* aspect, const char* icon, const char* label, const char* hint) {
+        return QVariantMap{{"aspect", aspect}, {"icon", icon}, {"label", label}, {"hint", hint}};
+    };
+    return {format("9:16", "phone", "Vertical", "9:16 · reels"),
+            format("16:9", "monitor", "Horizontal", "16:9 · YouTube"),
+            format("1:1", "square", "Cuadrado", "1:1 · feed")};
 }
 
 void HomeController::reload() {
@@ -25,6 +26,18 @@ void HomeController::reload() {
         if (!outcome.ok())
             m_toast.showError("No pudimos leer tus proyectos: " +
                               QString::fromStdString(outcome.error));
+        const QDateTime now = m_clock();
+        m_cards.clear();
+        for (const auto& project : m_projects) {
+            const ProjectCard card = projectCard(*project, now);
+            m_cards.append(QVariantMap{{"id", card.id},
+                                       {"name", card.name},
+                                       {"thumb", card.thumb},
+                                       {"aspect", card.aspect},
+                                       {"duration", card.duration},
+                                       {"updated", card.updated}});
+        }
+        m_loaded = true;
         emit projectsChanged();
     });
 }
@@ -53,9 +66,14 @@ void HomeController::openProject(const QString& id) {
         if (project->id == id.toStdString()) return m_open(project);
 }
 
+void HomeController::askDelete(const QString& id) {
+    setConfirming(id);
+}
+
 void HomeController::deleteProject(const QString& id) {
     m_store.remove(id.toStdString(), this, [this](const Outcome<std::monostate>& outcome) {
-        if (!outcome.ok()) return; // the confirmation stays; no message
+        if (!outcome.ok()) return;
+        setConfirming({});
         reload();
         m_toast.show(QStringLiteral("Video borrado"));
     });
@@ -65,6 +83,12 @@ void HomeController::setBusy(bool busy) {
     if (busy == m_busy) return;
     m_busy = busy;
     emit busyChanged();
+}
+
+void HomeController::setConfirming(const QString& id) {
+    if (id == m_confirming) return;
+    m_confirming = id;
+    emit confirmingChanged();
 }
 
 } // namespace ruvo

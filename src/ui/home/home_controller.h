@@ -1,11 +1,13 @@
 #pragma once
 
-// What the home screen shows and does: the saved projects, newest first, and
-// creating, opening and deleting them. Interface thread only.
+// What the home screen shows and does: the saved projects as cards, newest
+// first, the one delete confirmation that may be open, and creating, opening
+// and deleting projects. Interface thread only.
 
 #include "desktop_project_store.h"
 #include "toast.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -19,7 +21,10 @@ class HomeController : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the application state")
     Q_PROPERTY(QVariantList projects READ projects NOTIFY projectsChanged)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY projectsChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(QString confirming READ confirming NOTIFY confirmingChanged)
+    Q_PROPERTY(QVariantList quickFormats READ quickFormats CONSTANT)
   public:
     using Clock = std::function<QDateTime()>;
     using Open = std::function<void(Snapshot)>;
@@ -27,31 +32,47 @@ class HomeController : public QObject {
     HomeController(DesktopProjectStore& store, Toast& toast, Open open,
                    Clock clock = &QDateTime::currentDateTime, QObject* parent = nullptr);
 
-    // Each entry: id, name, updatedAt.
-    QVariantList projects() const;
+    // Each entry a card: id, name, thumb, aspect, duration, updated. The
+    // relative times are those of the moment the list was loaded.
+    QVariantList projects() const { return m_cards; }
+    // False until the first list has arrived, so that nothing shows before.
+    bool loaded() const { return m_loaded; }
     bool busy() const { return m_busy; }
+    // The id of the project whose delete confirmation shows, or empty.
+    QString confirming() const { return m_confirming; }
+    // aspect, icon, label and hint of each quick format button.
+    QVariantList quickFormats() const;
     const std::vector<Snapshot>& listed() const { return m_projects; }
 
     Q_INVOKABLE void reload();
-    // Saves a new project of that aspect and opens it once saved; a second
-    // press while busy is ignored.
+    // Saves a new project of that aspect and opens it once saved; a press
+    // while a creation is under way is ignored.
     Q_INVOKABLE void createProject(const QString& aspectKey = QStringLiteral("9:16"));
     Q_INVOKABLE void openProject(const QString& id);
+    // Shows that project's delete confirmation, hiding any other.
+    Q_INVOKABLE void askDelete(const QString& id);
+    Q_INVOKABLE void cancelDelete() { setConfirming({}); }
+    // Removes the project; the confirmation stays open when that fails.
     Q_INVOKABLE void deleteProject(const QString& id);
 
   signals:
     void projectsChanged();
     void busyChanged();
+    void confirmingChanged();
 
   private:
     void setBusy(bool busy);
+    void setConfirming(const QString& id);
 
     DesktopProjectStore& m_store;
     Toast& m_toast;
     Open m_open;
     Clock m_clock;
     std::vector<Snapshot> m_projects;
+    QVariantList m_cards;
+    bool m_loaded = false;
     bool m_busy = false;
+    QString m_confirming;
 };
 
 } // namespace ruvo

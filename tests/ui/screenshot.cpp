@@ -1,0 +1,222 @@
+// Starts the interface over a temporary data folder, drives it to a named
+// state and writes a PNG of the window, so that a screen can be looked at
+// without a display:
+//   ruvo_screenshot <state> <width>x<height> <file.png>
+// States: home-empty, home-projects, home-confirm, home-busy, sheet,
+// toast-info, toast-error, icons.
+
+#include "app_harness.h"
+#include "icon_set.h"
+#include "sample_projects.h"
+
+#include <QApplication>
+#include <QQmlComponent>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+
+Q_IMPORT_QML_PLUGIN(RuvoPlugin)
+
+namespace {
+
+std::vector<ruvo::Project> sixProjects(const QDateTime& now) {
+    return {
+        sampleProject({.name = "Viaje a Oaxaca",
+                       .minutesAgo = 0,
+                       .seconds = 42,
+                       .thumbs = {thumbDataUrl(QColor("#ff9a3c"), QColor("#6a1b9a"))}},
+                      now),
+        sampleProject(
+            {.name = "Cumpleaños de Ana",
+             .aspect = "1:1",
+             .minutesAgo = 12,
+             .seconds = 18.4,
+             .thumbs = {std::nullopt, thumbDataUrl(QColor("#ff4f81"), QColor("#ffd54f"))}},
+            now),
+        sampleProject({.name = "Receta: tacos al pastor",
+                       .aspect = "16:9",
+                       .minutesAgo = 150,
+                       .seconds = 184,
+                       .thumbs = {thumbDataUrl(QColor("#c62828"), QColor("#fbc02d"))}},
+                      now),
+        sampleProject({.name = "Entrenamiento de la mañana con un nombre muy largo",
+                       .aspect = "4:5",
+                       .minutesAgo = 60 * 26,
+                       .seconds = 9},
+                      now),
+        sampleProject({.name = "Atardecer",
+                       .minutesAgo = 60 * 24 * 3,
+                       .seconds = 31,
+                       .thumbs = {thumbDataUrl(QColor("#1e88e5"), QColor("#ff7043"))}},
+                      now),
+        sampleProject({.name = "Video 5 sept 09:03", .minutesAgo = 60 * 24 * 40}, now),
+    };
+}
+
+void settle(int ms = 400) {
+    QTest::qWait(ms);
+}
+
+bool write(QQuickWindow* window, const QString& file) {
+    const QImage image = window->grabWindow();
+    if (image.isNull() || !image.save(file)) {
+        std::fprintf(stderr, "no se pudo escribir %s\n", qPrintable(file));
+        return false;
+    }
+    return true;
+}
+
+// A window of every icon at 20 px with its name, on the theme's background.
+int iconSheet(const QSize& size, const QString& file) {
+    ruvo::DisplayFont faces(QStringLiteral(":/fonts/Archivo_900Black.ttf"));
+    faces.request();
+    if (!QTest::qWaitFor([&] { return faces.settled(); }, 5000)) return 1;
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import QtQuick.Window
+        import Ruvo
+        Window {
+            visible: true
+            color: Theme.bg
+            Grid {
+                id: grid
+                anchors.fill: parent
+                anchors.margins: 12
+                columns: Math.max(5, Math.floor(width / 96))
+                rowSpacing: 4
+                Repeater {
+                    model: iconNames
+                    Item {
+                        required property string modelData
+                        width: grid.width / grid.columns
+                        height: (grid.height - 12 * 4) / Math.ceil(iconNames.length / grid.columns)
+                        Column {
+                            anchors.centerIn: parent
+                            spacing: 4
+                            Row {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                spacing: 8
+                                Icon { name: modelData; color: Theme.text }
+                                Icon { name: modelData; color: Theme.accent2; width: 32; height: 32 }
+                            }
+                            Text {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: modelData
+                                color: Theme.textMuted
+                                font.family: Theme.face
+                                font.pixelSize: grid.columns > 5 ? 12 : 10
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    )",
+                      QUrl("qrc:/screenshot/icons.qml"));
+    QStringList names;
+    for (const auto& name : ruvo::iconNames())
+        names.append(name);
+    engine.rootContext()->setContextProperty("iconNames", names);
+    std::unique_ptr<QObject> root(component.create());
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    if (!window) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    window->resize(size);
+    settle();
+    return write(window, file) ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    const QStringList args = application.arguments();
+    if (args.size() != 4) {
+        std::fprintf(stderr, "uso: ruvo_screenshot <estado> <ancho>x<alto> <archivo.png>\n");
+        return 2;
+    }
+    const QString state = args[1];
+    const QStringList dims = args[2].split('x');
+    const QSize size(dims.value(0).toInt(), dims.value(1).toInt());
+    const QString file = args[3];
+    if (size.isEmpty()) {
+        std::fprintf(stderr, "tamaño no válido: %s\n", qPrintable(args[2]));
+        return 2;
+    }
+    if (state == "icons") return iconSheet(size, file);
+
+    const QDateTime now = QDateTime::currentDateTime();
+    const bool seeded = state != "home-empty" && state != "home-busy" && state != "sheet";
+    AppHarness app({.projects = seeded ? sixProjects(now) : std::vector<ruvo::Project>{},
+                    .windowSize = size,
+                    .now = now});
+    if (!app.window) return 1;
+    if (!QTest::qWaitFor([&] { return app.one("Nuevo proyecto"); }, 5000)) return 1;
+    settle();
+
+    const std::map<QString, std::function<bool()>> drive = {
+        {"home-empty", [] { return true; }},
+        {"home-projects", [] { return true; }},
+        {"home-confirm",
+         [&] {
+             QQuickItem* trash = app.one("Borrar Cumpleaños de Ana", "");
+             if (!trash) return false;
+             app.click(trash);
+             return true;
+         }},
+        {"home-busy",
+         [&] {
+             // The picture is taken the moment busy begins, before the save
+             // can reply and the editor opens.
+             bool written = false;
+             QObject::connect(app.state->home(), &ruvo::HomeController::busyChanged, [&] {
+                 if (app.state->home()->busy()) written = write(app.window, file);
+             });
+             app.click(app.one("Nuevo proyecto"));
+             std::exit(written ? 0 : 1);
+             return false;
+         }},
+        {"sheet",
+         [&] {
+             if (!app.openNewProject()) return false;
+             app.click(app.one("Agregar texto"));
+             settle();
+             app.type(QString::fromUtf8("¡Hola desde Oaxaca! 🌮"));
+             return true;
+         }},
+        {"toast-info",
+         [&] {
+             QQuickItem* trash = app.one("Borrar Viaje a Oaxaca", "");
+             if (!trash) return false;
+             app.click(trash);
+             if (!QTest::qWaitFor([&] { return app.one("Borrar"); }, 5000)) return false;
+             app.click(app.one("Borrar"));
+             return QTest::qWaitFor([&] { return app.state->toast()->visible(); }, 5000);
+         }},
+        {"toast-error",
+         [&] {
+             std::filesystem::remove_all(app.projectsRoot());
+             std::ofstream(app.projectsRoot()) << "no es una carpeta";
+             app.state->home()->reload();
+             return QTest::qWaitFor([&] { return app.state->toast()->visible(); }, 5000);
+         }},
+    };
+    const auto step = drive.find(state);
+    if (step == drive.end()) {
+        std::fprintf(stderr, "estado desconocido: %s\n", qPrintable(state));
+        return 2;
+    }
+    if (!step->second()) {
+        std::fprintf(stderr, "no se llegó al estado %s\n", qPrintable(state));
+        return 1;
+    }
+    settle();
+    return write(app.window, file) ? 0 : 1;
+}
