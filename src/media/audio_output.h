@@ -1,0 +1,64 @@
+#pragma once
+
+// The real-time audio output on an SDL2 device. Its clock is the number of
+// frames the device has played. Players are added from any thread; the
+// device callback takes them over without ever waiting for a lock another
+// thread holds, renders them and drops those that have ended.
+
+#include "audio_graph.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace ruvo {
+
+class AudioOutput {
+  public:
+    // The device's buffer; with SDL's dummy driver only this size keeps
+    // pace with the wall clock.
+    static constexpr int kBufferFrames = 1024;
+
+    // Opens and starts the default device with 32-bit float samples.
+    // Throws MediaError with SDL's message.
+    AudioOutput(int sampleRate = 48000, int channels = 2);
+    ~AudioOutput();
+    AudioOutput(const AudioOutput&) = delete;
+    AudioOutput& operator=(const AudioOutput&) = delete;
+
+    int sampleRate() const { return m_sampleRate; }
+    int channels() const { return m_channels; }
+    // Seconds played so far. Any thread.
+    double clock() const;
+
+    // Any thread. The player plays through `gain` until it ends or stopAll.
+    void start(BufferPlayer player, std::shared_ptr<const GainParam> gain);
+    // Stops every player started so far. Any thread.
+    void stopAll();
+    // Players started and not yet ended or stopped. Any thread.
+    int playing() const { return m_playingCount.load(); }
+
+  private:
+    struct Scheduled {
+        BufferPlayer player;
+        std::shared_ptr<const GainParam> gain;
+        int generation; // the number of stopAll calls before it started
+    };
+    static void fill(void* self, uint8_t* stream, int bytes);
+    void render(float* out, int frames);
+
+    int m_sampleRate;
+    int m_channels;
+    uint32_t m_device = 0;
+    std::atomic<int64_t> m_played = 0;
+    std::atomic<int> m_playingCount = 0;
+    std::mutex m_pendingMutex; // the callback only tries it
+    std::vector<Scheduled> m_pending;
+    std::atomic<int> m_stops = 0;
+    // Owned by the callback.
+    std::vector<Scheduled> m_playing;
+    std::vector<std::vector<float>> m_planar;
+};
+
+} // namespace ruvo

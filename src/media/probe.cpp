@@ -1,0 +1,87 @@
+#include "probe.h"
+
+#include "factories.h"
+#include "image_decode.h"
+#include "media_error.h"
+#include "snapshots.h"
+
+#include <fmt/format.h>
+
+#include <QString>
+
+#include <algorithm>
+#include <array>
+
+namespace ruvo {
+
+namespace {
+
+std::optional<std::string> videoThumbnail(const std::shared_ptr<Container>& container) {
+    try {
+        auto reader = std::make_shared<VideoReader>(container, *container->video());
+        SnapshotReader snapshots(std::move(reader), 160, 160);
+        const QImage* surface = snapshots.at(thumbnailTime(*container));
+        if (!surface) return std::nullopt;
+        return encodeJpegDataUrl(*surface, 0.7);
+    } catch (const MediaError&) {
+        return std::nullopt;
+    }
+}
+
+ProbeResult probeImage(MediaAsset media, const PickedFile& file) {
+    const QImage image = decodeImage(file.path);
+    media.kind = "image";
+    media.width = image.width();
+    media.height = image.height();
+    media.thumb = makeThumbnail(image);
+    return {std::move(media), file, std::nullopt};
+}
+
+ProbeResult probeContainer(MediaAsset media, const PickedFile& file) {
+    const auto container = Container::open(file.path);
+    const auto& video = container->video();
+    const auto& audio = container->audio();
+    media.kind = video ? "video" : "audio";
+    media.durationUs = toMicros(container->duration());
+    if (video) {
+        media.width = video->width;
+        media.height = video->height;
+    }
+    const std::string& codec = video ? video->codec : audio ? audio->codec : std::string();
+    if (!codec.empty()) media.codec = codec;
+    media.hasAudio = audio.has_value();
+    std::optional<std::string> warning;
+    if (video && !video->canDecode)
+        warning = fmt::format("No pudimos leer el video de \"{}\" ({}) en este equipo.", file.name,
+                              video->codec.empty() ? "formato desconocido" : video->codec);
+    else if (video)
+        media.thumb = videoThumbnail(container);
+    container->close();
+    return {std::move(media), file, std::move(warning)};
+}
+
+} // namespace
+
+bool isImageFile(const PickedFile& file) {
+    if (file.type.starts_with("image/")) return true;
+    const std::string name = QString::fromStdString(file.name).toLower().toStdString();
+    static constexpr std::array<std::string_view, 6> endings = {".jpg",  ".jpeg", ".png",
+                                                                ".webp", ".gif",  ".heic"};
+    return std::any_of(endings.begin(), endings.end(),
+                       [&](std::string_view ending) { return name.ends_with(ending); });
+}
+
+double thumbnailTime(const Container& container) {
+    return container.firstTimestamp() + std::min(1.0, container.duration() / 3);
+}
+
+ProbeResult probeFile(const PickedFile& file) {
+    MediaAsset media;
+    media.id = newId();
+    ProbeResult result = isImageFile(file) ? probeImage(std::move(media), file)
+                                           : probeContainer(std::move(media), file);
+    rememberPickedFile(result.media.id, file);
+    return result;
+}
+
+} // namespace ruvo

@@ -1,0 +1,212 @@
+#include "video_reader.h"
+
+#include "ffmpeg.h"
+#include "media_error.h"
+
+#include <QTransform>
+
+namespace ruvo {
+
+namespace {
+
+// Frame threads inside the decoder; the rest of kHeldFrames waits decoded.
+constexpr int kDecoderThreads = 3;
+// Conversion threads: they hold no frames, only rows of the one in hand.
+constexpr int kScaleThreads = 4;
+constexpr std::size_t kWaiting = FrameSequence::kHeldFrames - kDecoderThreads;
+
+// Converts decoded pictures to upright RGB32 images in square pixels.
+class Converter {
+  public:
+    explicit Converter(const TrackInfo& track) : m_track(track) {}
+
+    QImage convert(const AVFrame& frame) {
+        const bool quarterTurn = m_track.rotation % 180 != 0;
+        // The stored picture's width once its pixels are square.
+        const int width = quarterTurn ? m_track.height : m_track.width;
+        const int height = frame.height;
+        if (!m_scale || frame.width != m_from.width() || frame.height != m_from.height() ||
+            frame.format != m_format)
+            makeScale(frame, width, height);
+        QImage image(width, height, QImage::Format_RGB32);
+        if (image.isNull()) throw MediaError(ff::errorText(AVERROR(ENOMEM)));
+        uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
+        int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+        sws_scale(m_scale.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
+        if (m_track.rotation == 0) return image;
+        return image.transformed(QTransform().rotate(m_track.rotation));
+    }
+
+  private:
+    void makeScale(const AVFrame& frame, int width, int height) {
+        m_scale.reset(sws_alloc_context());
+        SwsContext* scale = m_scale.get();
+        if (!scale) throw MediaError(ff::errorText(AVERROR(ENOMEM)));
+        av_opt_set_int(scale, "srcw", frame.width, 0);
+        av_opt_set_int(scale, "srch", frame.height, 0);
+        av_opt_set_int(scale, "src_format", frame.format, 0);
+        av_opt_set_int(scale, "dstw", width, 0);
+        av_opt_set_int(scale, "dsth", height, 0);
+        av_opt_set_int(scale, "dst_format", AV_PIX_FMT_BGR0, 0);
+        av_opt_set_int(scale, "sws_flags", SWS_BILINEAR, 0);
+        av_opt_set_int(scale, "threads", kScaleThreads, 0);
+        ff::check(sws_init_context(scale, nullptr, nullptr));
+        m_from = QSize(frame.width, frame.height);
+        m_format = frame.format;
+    }
+
+    const TrackInfo& m_track;
+    ff::Scale m_scale;
+    QSize m_from;
+    int m_format = -1;
+};
+
+double stampOf(const AVFrame& frame, AVRational timeBase) {
+    const int64_t pts = frame.best_effort_timestamp;
+    return pts == AV_NOPTS_VALUE ? 0 : ff::seconds(pts, timeBase);
+}
+
+} // namespace
+
+FrameSequence::FrameSequence(std::filesystem::path path, TrackInfo track,
+                             std::shared_ptr<const std::atomic<bool>> closed, double start)
+    : m_path(std::move(path)), m_track(std::move(track)), m_closed(std::move(closed)),
+      m_start(start), m_thread([this] { decode(); }) {}
+
+FrameSequence::~FrameSequence() {
+    end();
+}
+
+FramePtr FrameSequence::pull() {
+    throwIfClosed(*m_closed);
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_ready.empty() || m_finished || m_ended; });
+    if (m_ended) return nullptr;
+    if (!m_ready.empty()) {
+        FramePtr frame = std::move(m_ready.front());
+        m_ready.pop_front();
+        m_changed.notify_all();
+        return frame;
+    }
+    if (!m_error.empty()) throw MediaError(m_error);
+    return nullptr;
+}
+
+void FrameSequence::end() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_ended = true;
+        m_ready.clear();
+    }
+    m_changed.notify_all();
+    if (m_thread.get_id() == std::this_thread::get_id()) return;
+    std::lock_guard join(m_joinMutex);
+    if (m_thread.joinable()) m_thread.join();
+}
+
+bool FrameSequence::offer(FramePtr frame) {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_ready.size() < kWaiting || m_ended; });
+    if (m_ended) return false;
+    m_ready.push_back(std::move(frame));
+    m_changed.notify_all();
+    return true;
+}
+
+void FrameSequence::decode() {
+    std::string error;
+    try {
+        ff::Format format = ff::reopenInput(m_path, m_track.index);
+        for (unsigned i = 0; i < format->nb_streams; ++i)
+            if (static_cast<int>(i) != m_track.index) format->streams[i]->discard = AVDISCARD_ALL;
+        const AVStream& stream = *format->streams[m_track.index];
+        ff::Codec decoder = ff::openDecoder(*m_track.parameters, stream.time_base, kDecoderThreads);
+        if (m_start > m_track.firstTime.value_or(0))
+            // A failed seek leaves the demuxer at the start, which is slower
+            // but still gives the right frames.
+            av_seek_frame(format.get(), m_track.index, ff::toTimestamp(m_start, stream.time_base),
+                          AVSEEK_FLAG_BACKWARD);
+        Converter converter(m_track);
+        ff::Packet packet = ff::makePacket();
+        ff::Frame frame = ff::makeFrame();
+        // The latest frame not after start, given once a later one shows up.
+        ff::Frame candidate;
+        bool giving = false;
+        auto give = [&](const AVFrame& picture) {
+            auto made = std::make_shared<VideoFrame>();
+            made->timestamp = stampOf(picture, stream.time_base);
+            made->duration = picture.pkt_duration > 0
+                                 ? ff::seconds(picture.pkt_duration, stream.time_base)
+                                 : m_track.frameDuration;
+            made->image = converter.convert(picture);
+            return offer(std::move(made));
+        };
+        auto take = [&]() -> bool {
+            if (!giving && stampOf(*frame, stream.time_base) <= m_start) {
+                if (!candidate) candidate = ff::makeFrame();
+                av_frame_unref(candidate.get());
+                av_frame_move_ref(candidate.get(), frame.get());
+                return true;
+            }
+            if (!giving) {
+                giving = true;
+                if (candidate && !give(*candidate)) return false;
+                candidate.reset();
+            }
+            const bool more = give(*frame);
+            av_frame_unref(frame.get());
+            return more;
+        };
+        // AVERROR_EXIT when the sequence was ended meanwhile.
+        auto drain = [&]() -> int {
+            for (;;) {
+                const int got = avcodec_receive_frame(decoder.get(), frame.get());
+                if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return got;
+                ff::check(got);
+                if (!take()) return AVERROR_EXIT;
+            }
+        };
+        bool more = true;
+        while (more) {
+            throwIfClosed(*m_closed);
+            const int read = av_read_frame(format.get(), packet.get());
+            if (read == AVERROR_EOF) break;
+            ff::check(read);
+            if (packet->stream_index == m_track.index) {
+                const int sent = avcodec_send_packet(decoder.get(), packet.get());
+                // A damaged packet is skipped, as players do.
+                if (sent < 0 && sent != AVERROR_INVALIDDATA) ff::check(sent);
+                more = drain() != AVERROR_EXIT;
+            }
+            av_packet_unref(packet.get());
+        }
+        if (more) {
+            avcodec_send_packet(decoder.get(), nullptr);
+            if (drain() != AVERROR_EXIT && !giving && candidate) give(*candidate);
+        }
+    } catch (const std::exception& failure) {
+        error = failure.what();
+    }
+    std::lock_guard lock(m_mutex);
+    m_error = std::move(error);
+    m_finished = true;
+    m_changed.notify_all();
+}
+
+VideoReader::VideoReader(std::shared_ptr<Container> container, TrackInfo track)
+    : m_container(std::move(container)), m_track(std::move(track)) {}
+
+std::unique_ptr<FrameSequence> VideoReader::framesFrom(double start) const {
+    throwIfClosed(*m_container->closedFlag());
+    return std::make_unique<FrameSequence>(m_container->path(), m_track, m_container->closedFlag(),
+                                           start);
+}
+
+FramePtr VideoReader::frameAt(double t) const {
+    const auto sequence = framesFrom(t);
+    FramePtr frame = sequence->pull();
+    if (frame && frame->timestamp > t) return nullptr;
+    return frame;
+}
+
+} // namespace ruvo

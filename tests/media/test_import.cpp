@@ -1,0 +1,300 @@
+#include "factories.h"
+#include "finders.h"
+#include "fixtures.h"
+#include "heic_fixture.h"
+#include "import.h"
+#include "item_time.h"
+#include "probe.h"
+#include "snapshots.h"
+
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace ruvo;
+
+namespace {
+
+const std::string kJpeg = "data:image/jpeg;base64,";
+
+std::filesystem::path heicFixture() {
+    const auto path = fixture("photo.heic");
+    if (!std::filesystem::exists(path)) {
+        EXPECT_TRUE(writeHeic(path, 64, 40));
+    }
+    return path;
+}
+
+const MediaItem& mediaItem(const Project& project, std::size_t track, std::size_t index) {
+    return std::get<MediaItem>(*project.tracks[track]->items[index]);
+}
+
+} // namespace
+
+TEST(MediaExtension, KeepsLowerCaseLettersAndDigitsAfterTheLastDot) {
+    const std::pair<const char*, const char*> cases[] = {{"clip.MOV", "mov"},
+                                                         {"archivo", "archivo"},
+                                                         {"a.", "bin"},
+                                                         {"x.m-p4", "mp4"},
+                                                         {"dos.puntos.WebM", "webm"}};
+    for (const auto& [name, extension] : cases)
+        EXPECT_EQ(mediaExtension(name), extension) << name;
+}
+
+TEST(ProbeFile, FillsTheRecordForEachKindOfFile) {
+    struct Case {
+        std::filesystem::path path;
+        const char* kind;
+        std::optional<std::string> codec;
+        std::optional<int> width, height;
+        std::optional<bool> hasAudio;
+        bool thumb;
+    };
+    const Case cases[] = {
+        {fixture("clip_h264.mp4"), "video", "avc", 320, 240, true, true},
+        {fixture("vp9_opus.webm"), "video", "vp9", 320, 240, true, true},
+        {fixture("rotated.mp4"), "video", "avc", 240, 320, false, true},
+        {fixture("prores.mov"), "video", "prores", 160, 120, false, true},
+        {fixture("tone.flac"), "audio", "flac", {}, {}, true, false},
+        {fixture("tone.m4a"), "audio", "aac", {}, {}, true, false},
+        {fixture("alpha.png"), "image", {}, 64, 48, {}, true},
+        {fixture("photo.jpg"), "image", {}, 200, 100, {}, true},
+        {fixture("still.webp"), "image", {}, 120, 90, {}, true},
+        {fixture("still.gif"), "image", {}, 80, 60, {}, true},
+        {heicFixture(), "image", {}, 64, 40, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.filename().string());
+        const ProbeResult probed = probeFile(pickFile(c.path));
+        const MediaAsset& media = probed.media;
+        EXPECT_EQ(media.id.size(), 36u);
+        EXPECT_EQ(media.kind, c.kind);
+        EXPECT_EQ(media.path, "");
+        EXPECT_EQ(media.codec, c.codec);
+        EXPECT_EQ(media.width, c.width);
+        EXPECT_EQ(media.height, c.height);
+        EXPECT_EQ(media.hasAudio, c.hasAudio);
+        EXPECT_EQ(media.thumb.has_value(), c.thumb);
+        if (media.thumb) {
+            EXPECT_TRUE(media.thumb->starts_with(kJpeg));
+        }
+        EXPECT_EQ(media.durationUs.has_value(), media.kind != "image");
+        EXPECT_FALSE(probed.warning);
+        ASSERT_TRUE(pickedFile(media.id));
+        EXPECT_EQ(pickedFile(media.id)->path, c.path);
+    }
+}
+
+TEST(ProbeFile, TakesTheThumbnailOneSecondInOrAtAThird) {
+    EXPECT_DOUBLE_EQ(thumbnailTime(*Container::open(fixture("clip_h264.mp4"))), 1.0);
+    EXPECT_NEAR(thumbnailTime(*Container::open(fixture("silent.mp4"))), 0.4 / 3, 1e-3);
+}
+
+TEST(ProbeBatch, GivesEveryWarningTextAndSkipsTheFile) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty.mp4", "\"empty.mp4\" está vacío (0 bytes). Elige otro archivo."},
+        {"truncated.mp4", "No pudimos abrir \"truncated.mp4\": parece dañado o en un formato que "
+                          "este equipo no lee."},
+        {"random.mp4", "No pudimos abrir \"random.mp4\": parece dañado o en un formato que este "
+                       "equipo no lee."},
+        {"notes.mov", "No pudimos abrir \"notes.mov\": parece dañado o en un formato que este "
+                      "equipo no lee."},
+    };
+    for (const auto& [name, warning] : cases) {
+        const ProbedBatch batch = probeBatch({pickFile(fixture(name))}, ImportTarget::main);
+        EXPECT_TRUE(batch.accepted.empty()) << name;
+        EXPECT_EQ(batch.warnings, std::vector<std::string>{warning});
+    }
+    // A picture that is not one.
+    QTemporaryDir folder;
+    const auto fake = std::filesystem::path(folder.path().toStdString()) / "foto.png";
+    std::filesystem::copy_file(fixture("notes.mov"), fake);
+    EXPECT_EQ(probeBatch({pickFile(fake)}, ImportTarget::main).warnings,
+              std::vector<std::string>{"No pudimos abrir \"foto.png\": parece dañado o en un "
+                                       "formato que este equipo no lee."});
+}
+
+TEST(ProbeBatch, WarnsWhenEveryFileForTheAudioLaneIsSilent) {
+    const auto batch = probeBatch({pickFile(fixture("silent.mp4")), pickFile(fixture("photo.jpg"))},
+                                  ImportTarget::audio);
+    EXPECT_EQ(batch.accepted.size(), 2u);
+    EXPECT_EQ(batch.warnings, std::vector<std::string>{"Ese archivo no tiene sonido."});
+    EXPECT_TRUE(probeBatch({pickFile(fixture("silent.mp4")), pickFile(fixture("tone.wav"))},
+                           ImportTarget::audio)
+                    .warnings.empty());
+}
+
+TEST(ProbeBatch, SetsTheStoredPathFromTheIdAndName) {
+    const auto batch = probeBatch({pickFile(fixture("tone.wav"))}, ImportTarget::main);
+    ASSERT_EQ(batch.accepted.size(), 1u);
+    EXPECT_EQ(batch.accepted[0].path, "media/" + batch.accepted[0].id + ".wav");
+}
+
+namespace {
+
+MediaAsset record(const char* kind, Micros duration, bool hasAudio = true) {
+    MediaAsset media;
+    media.id = newId();
+    media.kind = kind;
+    if (media.kind != "image") {
+        media.durationUs = duration;
+        media.hasAudio = hasAudio;
+    }
+    return media;
+}
+
+} // namespace
+
+TEST(PlaceImported, PutsAudioOnItsLaneAndVideosOnMain) {
+    Project project = createProject("p");
+    const auto main = *findMainTrack(project);
+    const auto audio = record("audio", 2 * kSecond);
+    const auto first = record("video", 4 * kSecond);
+    const auto second = record("video", 5 * kSecond);
+    const auto lastId = placeImported(project, {audio, first, second}, 0, ImportTarget::main);
+    EXPECT_EQ(project.media->size(), 3u);
+    ASSERT_EQ(project.tracks[main]->items.size(), 2u);
+    EXPECT_EQ(mediaItem(project, main, 0).mediaId, first.id);
+    EXPECT_EQ(mediaItem(project, main, 1).start, 4 * kSecond);
+    const auto lane = getOrCreateAudioTrack(project);
+    ASSERT_EQ(project.tracks[lane]->items.size(), 1u);
+    EXPECT_EQ(mediaItem(project, lane, 0).mediaId, audio.id);
+    // Items inserted on main never become the last id; the audio file does.
+    EXPECT_EQ(lastId, mediaItem(project, lane, 0).id);
+}
+
+TEST(PlaceImported, LinesUpOverlaysAtScaleSixTenthsAndGivesTheLast) {
+    Project project = createProject("p");
+    const auto first = record("video", 2 * kSecond);
+    const auto second = record("video", 3 * kSecond);
+    const auto lastId = placeImported(project, {first, second}, kSecond, ImportTarget::overlay);
+    const auto lane = getOrCreateOverlayTrack(project);
+    ASSERT_EQ(project.tracks[lane]->items.size(), 2u);
+    EXPECT_EQ(mediaItem(project, lane, 0).start, kSecond);
+    EXPECT_EQ(mediaItem(project, lane, 1).start, 3 * kSecond);
+    EXPECT_EQ(mediaItem(project, lane, 1).transform.scale, 0.6);
+    EXPECT_EQ(lastId, mediaItem(project, lane, 1).id);
+}
+
+TEST(PlaceImported, PlacesNothingForSilentFilesOnTheAudioLane) {
+    Project project = createProject("p");
+    const auto silent = record("video", 2 * kSecond, false);
+    EXPECT_EQ(placeImported(project, {silent}, 0, ImportTarget::audio), std::nullopt);
+    EXPECT_EQ(project.media->size(), 1u);
+    EXPECT_EQ(projectDuration(project), 0);
+}
+
+TEST(PlaceImported, InsertsImagesAfterTheClipWhoseSecondHalfHoldsTheTime) {
+    Project project = createProject("p");
+    const auto main = *findMainTrack(project);
+    placeImported(project, {record("video", 4 * kSecond), record("video", 4 * kSecond)}, 0,
+                  ImportTarget::main);
+    const auto a = record("image", 0), b = record("image", 0), c = record("image", 0);
+    placeImported(project, {a, b, c}, 3 * kSecond, ImportTarget::main);
+    ASSERT_EQ(project.tracks[main]->items.size(), 5u);
+    EXPECT_EQ(mediaItem(project, main, 1).mediaId, a.id);
+    EXPECT_EQ(mediaItem(project, main, 3).mediaId, c.id);
+    EXPECT_EQ(mediaItem(project, main, 4).start, 13 * kSecond);
+}
+
+TEST(Filmstrip, TileCountsAndTimes) {
+    EXPECT_EQ(filmstripTimes(0, 0.4), std::vector<double>{0.2});
+    const auto times = filmstripTimes(0, 30);
+    ASSERT_EQ(times.size(), 12u);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_DOUBLE_EQ(times[i], (i + 0.5) * 2.5);
+    EXPECT_EQ(filmstripTimes(1, 2.5),
+              (std::vector<double>{1 + 0.5 / 3 * 2.5, 1 + 1.5 / 3 * 2.5, 1 + 2.5 / 3 * 2.5}));
+}
+
+TEST(Filmstrip, MakesOneTilePerTimeAndRepeatsOverGaps) {
+    const auto container = Container::open(fixture("clip_h264.mp4"));
+    const auto reader = std::make_shared<VideoReader>(container, *container->video());
+    const auto strip = makeFilmstrip(reader, 0, 6);
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(strip->size(), 6u);
+    EXPECT_NE((*strip)[0], (*strip)[1]);
+    const auto late = Container::open(fixture("late_video.mkv"));
+    // The first tile (0.125 s) comes before the video's first frame.
+    const auto shorter = makeFilmstrip(std::make_shared<VideoReader>(late, *late->video()), 0, 1.0);
+    EXPECT_FALSE(shorter);
+    EXPECT_EQ(makeFilmstrip(std::make_shared<VideoReader>(late, *late->video()), 0, 3)->size(), 2u);
+}
+
+namespace {
+
+struct ImportTest : testing::Test {
+    QTemporaryDir dataDir;
+    std::filesystem::path data = std::filesystem::canonical(dataDir.path().toStdString());
+    DesktopProjectStore store{host::FileService({data}, {data}), data};
+    QObject context;
+
+    ImportResult import(std::vector<PickedFile> files, ImportTarget target,
+                        const std::string& projectId = "p1") {
+        std::optional<ImportResult> result;
+        QEventLoop loop;
+        importFiles(store, projectId, std::move(files), 0, target, &context, [&](ImportResult r) {
+            result = std::move(r);
+            loop.quit();
+        });
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_TRUE(result);
+        return result.value_or(ImportResult{});
+    }
+    Done copied(const ImportResult& result) {
+        std::optional<Done> done;
+        QEventLoop loop;
+        result.copies->then([&](const Done& d) {
+            done = d;
+            loop.quit();
+        });
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        if (!done) loop.exec();
+        EXPECT_TRUE(done);
+        return done.value_or(Done{});
+    }
+};
+
+} // namespace
+
+TEST_F(ImportTest, ABatchOnMainWarnsOncePlacesAndCopies) {
+    const auto result =
+        import({pickFile(fixture("empty.mp4")), pickFile(fixture("tone.mp3")),
+                pickFile(fixture("clip_h264.mp4")), pickFile(fixture("silent.mp4"))},
+               ImportTarget::main);
+    EXPECT_EQ(result.warnings.size(), 1u);
+    EXPECT_EQ(result.count, 3);
+    Project project = createProject("p");
+    result.apply(project);
+    EXPECT_EQ(project.tracks[*findMainTrack(project)]->items.size(), 2u);
+    const auto& audioLane = project.tracks[getOrCreateAudioTrack(project)];
+    ASSERT_EQ(audioLane->items.size(), 1u);
+    EXPECT_EQ(result.lastId(), itemId(*audioLane->items[0]));
+    ASSERT_TRUE(copied(result).ok());
+    for (const auto& [id, media] : *project.media)
+        EXPECT_EQ(std::filesystem::file_size(data / "projects" / "p1" / media->path),
+                  pickedFile(id)->size);
+}
+
+TEST_F(ImportTest, OverlayBatchGivesTheLastId) {
+    const auto result =
+        import({pickFile(fixture("clip_h264.mp4")), pickFile(fixture("vp9_opus.webm"))},
+               ImportTarget::overlay);
+    Project project = createProject("p");
+    result.apply(project);
+    const auto lane = getOrCreateOverlayTrack(project);
+    ASSERT_EQ(project.tracks[lane]->items.size(), 2u);
+    EXPECT_EQ(result.lastId(), mediaItem(project, lane, 1).id);
+    EXPECT_TRUE(copied(result).ok());
+}
+
+TEST_F(ImportTest, CopiesFailWithTheFirstCopyFailure) {
+    const auto result = import({pickFile(fixture("tone.wav"))}, ImportTarget::main, "../fuera");
+    EXPECT_EQ(result.count, 1);
+    const Done done = copied(result);
+    EXPECT_FALSE(done.ok());
+    EXPECT_FALSE(done.error.empty());
+}

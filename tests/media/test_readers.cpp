@@ -1,0 +1,179 @@
+#include "audio_reader.h"
+#include "container.h"
+#include "fixtures.h"
+#include "media_error.h"
+#include "video_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace ruvo;
+
+namespace {
+
+struct FileCase {
+    const char* name;
+    const char* videoCodec; // "" when there is no video track
+    const char* audioCodec;
+    int width, height;
+    double duration;
+};
+
+const FileCase kFiles[] = {
+    {"clip_h264.mp4", "avc", "aac", 320, 240, 6.0},
+    {"vp9_opus.webm", "vp9", "opus", 320, 240, 2.0},
+    {"hevc.mov", "hevc", "", 320, 240, 1.0},
+    {"prores.mov", "prores", "", 160, 120, 1.0},
+    {"rotated.mp4", "avc", "", 240, 320, 1.0},
+    {"silent.mp4", "avc", "", 320, 240, 0.4},
+    {"tone.mp3", "", "mp3", 0, 0, 2.0},
+    {"tone.wav", "", "pcm-s16", 0, 0, 2.0},
+    {"tone.flac", "", "flac", 0, 0, 2.0},
+    {"tone.ogg", "", "vorbis", 0, 0, 2.0},
+    {"tone.m4a", "", "aac", 0, 0, 2.0},
+};
+
+} // namespace
+
+TEST(Container, ReadsTracksCodecsSizesAndDurations) {
+    for (const auto& file : kFiles) {
+        SCOPED_TRACE(file.name);
+        const auto container = Container::open(fixture(file.name));
+        ASSERT_EQ(container->video().has_value(), *file.videoCodec != 0);
+        ASSERT_EQ(container->audio().has_value(), *file.audioCodec != 0);
+        if (const auto& video = container->video()) {
+            EXPECT_EQ(video->codec, file.videoCodec);
+            EXPECT_TRUE(video->canDecode);
+            EXPECT_EQ(video->width, file.width);
+            EXPECT_EQ(video->height, file.height);
+        }
+        if (const auto& audio = container->audio()) {
+            EXPECT_EQ(audio->codec, file.audioCodec);
+            EXPECT_TRUE(audio->canDecode);
+        }
+        EXPECT_NEAR(container->duration(), file.duration, 0.07); // encoder padding
+    }
+}
+
+TEST(Container, FirstTimestampIsTheEarliestTrackStart) {
+    EXPECT_NEAR(Container::open(fixture("late_video.mkv"))->firstTimestamp(), 0, 1e-9);
+    const auto late = Container::open(fixture("late_video.mkv"));
+    EXPECT_NEAR(*late->video()->firstTime, 0.52, 0.02);
+}
+
+TEST(Container, RefusesFilesItCannotRead) {
+    for (const char* name : {"empty.mp4", "truncated.mp4", "random.mp4", "notes.mov"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(Container::open(fixture(name)), MediaError);
+    }
+}
+
+TEST(PrimaryTracks, FollowTheChoiceOrder) {
+    auto video = [](int index, bool isDefault, bool keyOnly, int64_t bitrate) {
+        TrackInfo track;
+        track.index = index;
+        track.isVideo = true;
+        track.isDefault = isDefault;
+        track.keyFramesOnly = keyOnly;
+        track.bitrate = bitrate;
+        return track;
+    };
+    auto audio = [](int index, bool isDefault, int64_t bitrate) {
+        TrackInfo track;
+        track.index = index;
+        track.isDefault = isDefault;
+        track.bitrate = bitrate;
+        return track;
+    };
+    struct Case {
+        std::vector<TrackInfo> tracks;
+        int video, audio;
+    };
+    const Case cases[] = {
+        {{video(0, false, false, 1), video(1, true, false, 1), audio(2, false, 1)}, 1, 2},
+        {{video(0, false, true, 1), video(1, false, false, 9), audio(2, false, 1)}, 0, 2},
+        {{video(0, false, true, 9), video(1, false, false, 1)}, 1, -1},
+        {{video(0, false, true, 1), video(1, false, true, 9)}, 1, -1},
+        {{audio(0, false, 5), audio(1, true, 1)}, -1, 1},
+        {{audio(0, false, 5), audio(1, false, 9)}, -1, 1},
+    };
+    for (const auto& c : cases) {
+        const auto v = primaryVideo(c.tracks);
+        const auto a = primaryAudio(c.tracks, v);
+        EXPECT_EQ(v ? v->index : -1, c.video);
+        EXPECT_EQ(a ? a->index : -1, c.audio);
+    }
+}
+
+TEST(VideoReader, GivesFramesUprightFromTheFrameShownAtStart) {
+    const auto container = Container::open(fixture("rotated.mp4"));
+    VideoReader reader(container, *container->video());
+    const auto sequence = reader.framesFrom(0.5);
+    const FramePtr first = sequence->pull();
+    ASSERT_TRUE(first);
+    EXPECT_NEAR(first->timestamp, 0.5, 1e-6);
+    EXPECT_EQ(first->width(), 240);
+    EXPECT_EQ(first->height(), 320);
+    int count = 1;
+    while (sequence->pull())
+        ++count;
+    EXPECT_EQ(count, 15);
+}
+
+TEST(VideoReader, FrameAtGivesTheFrameShownThenTheLastOneAndNoneBefore) {
+    const auto container = Container::open(fixture("offset_video.mkv"));
+    const VideoReader reader(container, *container->video());
+    EXPECT_EQ(reader.frameAt(0.01), nullptr);
+    struct Case {
+        double t, expected;
+    };
+    for (const Case c : {Case{0.033, 0.033}, {0.05, 0.033}, {0.5, 0.5}, {9.0, 1.0}}) {
+        const FramePtr frame = reader.frameAt(c.t);
+        ASSERT_TRUE(frame) << c.t;
+        EXPECT_NEAR(frame->timestamp, c.expected, 0.002) << c.t;
+    }
+}
+
+TEST(VideoReader, EndingEarlyReleasesFramesAndWakesAPull) {
+    const auto container = Container::open(fixture("clip_h264.mp4"));
+    const VideoReader reader(container, *container->video());
+    auto sequence = reader.framesFrom(0);
+    std::weak_ptr<const VideoFrame> held = sequence->pull();
+    EXPECT_TRUE(held.expired());
+    sequence->end();
+    EXPECT_EQ(sequence->pull(), nullptr);
+}
+
+TEST(VideoReader, FailsOnceItsContainerIsClosed) {
+    const auto container = Container::open(fixture("clip_h264.mp4"));
+    const VideoReader reader(container, *container->video());
+    auto sequence = reader.framesFrom(0);
+    container->close();
+    EXPECT_THROW(sequence->pull(), MediaError);
+    EXPECT_THROW(reader.frameAt(1), MediaError);
+}
+
+TEST(AudioReader, GivesPlanarFloatChunksCoveringTheRange) {
+    for (const char* name : {"tone.wav", "tone.ogg", "vp9_opus.webm", "clip_h264.mp4"}) {
+        SCOPED_TRACE(name);
+        const auto container = Container::open(fixture(name));
+        const AudioReader reader(container, *container->audio());
+        auto chunks = reader.chunks(1.0, 1.5);
+        double covered = -1;
+        double first = -1;
+        while (const ChunkPtr chunk = chunks->pull()) {
+            if (first < 0) first = chunk->timestamp;
+            EXPECT_LT(chunk->timestamp, 1.5);
+            EXPECT_EQ(chunk->sampleRate, container->audio()->sampleRate);
+            EXPECT_EQ(static_cast<int>(chunk->buffer.size()), container->audio()->channels);
+            covered = chunk->timestamp + chunk->duration;
+            float peak = 0;
+            for (float sample : chunk->buffer[0])
+                peak = std::max(peak, std::abs(sample));
+            EXPECT_GT(peak, 0.05f);
+        }
+        EXPECT_LE(first, 1.0);
+        EXPECT_GE(covered, 1.5);
+    }
+}
