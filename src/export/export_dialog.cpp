@@ -1,0 +1,121 @@
+#include "export_dialog.h"
+
+#include "export_file_name.h"
+
+#include <QPointer>
+#include <QtDebug>
+
+#include <cmath>
+
+namespace ruvo::exporting {
+
+ExportDialog::ExportDialog(Project project, ExportRunner run, VideoSaver save, QObject* parent)
+    : QObject(parent), m_project(std::move(project)), m_run(std::move(run)),
+      m_save(std::move(save)) {}
+
+QString ExportDialog::phase() const {
+    switch (m_phase) {
+    case Phase::Pick:
+        return QStringLiteral("pick");
+    case Phase::Run:
+        return QStringLiteral("run");
+    case Phase::Done:
+        return QStringLiteral("done");
+    case Phase::Error:
+        return QStringLiteral("error");
+    }
+    return {};
+}
+
+int ExportDialog::percent() const {
+    return static_cast<int>(std::lround(m_progress * 100));
+}
+
+QString ExportDialog::errorText() const {
+    return m_phase == Phase::Error ? QStringLiteral("No se pudo guardar: ") + m_message : QString();
+}
+
+void ExportDialog::chooseResolution(int shortSide) {
+    if (m_phase != Phase::Pick || m_resolution == shortSide) return;
+    if (shortSide != 720 && shortSide != 1080 && shortSide != 2160) return;
+    m_resolution = shortSide;
+    emit choicesChanged();
+}
+
+void ExportDialog::chooseFrameRate(int fps) {
+    if (m_phase != Phase::Pick || m_frameRate == fps) return;
+    if (fps != 30 && fps != 60) return;
+    m_frameRate = fps;
+    emit choicesChanged();
+}
+
+template <typename F> auto ExportDialog::forThisRun(F report) {
+    return [self = QPointer(this), generation = m_generation, report](auto&&... args) {
+        if (!self || self->m_generation != generation) return;
+        report(*self, std::forward<decltype(args)>(args)...);
+    };
+}
+
+void ExportDialog::start() {
+    if (m_phase != Phase::Pick) return;
+    ++m_generation;
+    m_token = std::make_shared<std::atomic<bool>>(false);
+    m_progress = 0;
+    setPhase(Phase::Run);
+    emit progressChanged();
+    m_elapsed.start();
+    ExportOptions options{m_resolution, m_frameRate, m_token,
+                          forThisRun([](ExportDialog& d, double p) { d.setProgress(p); })};
+    m_run(m_project, std::move(options),
+          forThisRun([](ExportDialog& d, const ExportResult& r) { d.finished(r); }),
+          forThisRun([](ExportDialog& d, const ExportFailure& f) {
+              if (f.cancelled())
+                  d.setPhase(Phase::Pick);
+              else
+                  d.failed(f.message);
+          }));
+}
+
+void ExportDialog::finished(const ExportResult& result) {
+    qInfo().noquote() << exportSummary(result, m_elapsed.elapsed() / 1000.0);
+    m_save(result.bytes, exportFileName(QString::fromStdString(m_project.name)),
+           forThisRun([](ExportDialog& d, const std::optional<QString>& label) {
+               if (!label) return d.setPhase(Phase::Pick);
+               d.m_where = *label;
+               d.setPhase(Phase::Done);
+           }),
+           forThisRun([](ExportDialog& d, const QString& message) { d.failed(message); }));
+}
+
+void ExportDialog::failed(const QString& message) {
+    m_message = message;
+    setPhase(Phase::Error);
+}
+
+void ExportDialog::cancel() {
+    if (m_phase != Phase::Run) return;
+    m_token->store(true);
+    ++m_generation;
+    setPhase(Phase::Pick);
+}
+
+void ExportDialog::retry() {
+    if (m_phase == Phase::Error) setPhase(Phase::Pick);
+}
+
+void ExportDialog::requestClose() {
+    if (closable()) emit closeRequested();
+}
+
+void ExportDialog::setPhase(Phase phase) {
+    m_phase = phase;
+    emit phaseChanged();
+}
+
+void ExportDialog::setProgress(double progress) {
+    if (m_phase != Phase::Run || progress == m_progress) return;
+    m_progress = progress;
+    emit progressChanged();
+}
+
+} // namespace ruvo::exporting

@@ -1,0 +1,100 @@
+#pragma once
+
+// The export dialog's state: the chosen resolution and frame rate, and the
+// phase of the run (pick, run with its progress, done with where the file
+// went, error with why). The sheet in QML binds to these properties and
+// calls the intents; every decision is taken here.
+//
+// Interface thread only. The run and the save are given at construction;
+// reports of a run that was cancelled or superseded are ignored.
+
+#include "document.h"
+#include "export_run.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <cstdint>
+
+namespace ruvo::exporting {
+
+class ExportDialog : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Se abre desde el editor con un proyecto")
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(int resolution READ resolution NOTIFY choicesChanged)
+    Q_PROPERTY(int frameRate READ frameRate NOTIFY choicesChanged)
+    Q_PROPERTY(QString phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(int percent READ percent NOTIFY progressChanged)
+    Q_PROPERTY(QString where READ where NOTIFY phaseChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY phaseChanged)
+    Q_PROPERTY(bool closable READ closable NOTIFY phaseChanged)
+
+  public:
+    enum class Phase { Pick, Run, Done, Error };
+
+    ExportDialog(Project project, ExportRunner run, VideoSaver save, QObject* parent = nullptr);
+
+    QString title() const { return QStringLiteral("Guardar video"); }
+    int resolution() const { return m_resolution; }
+    int frameRate() const { return m_frameRate; }
+    // "pick", "run", "done" or "error".
+    QString phase() const;
+    Phase phaseValue() const { return m_phase; }
+    double progress() const { return m_progress; }
+    // round(progress x 100).
+    int percent() const;
+    QString where() const { return m_where; }
+    // "No se pudo guardar: " and the failure's message, in the error phase.
+    QString errorText() const;
+    // False while running: Escape and the backdrop do nothing then.
+    bool closable() const { return m_phase != Phase::Run; }
+
+    // 720, 1080 or 2160; 30 or 60. Only while picking.
+    Q_INVOKABLE void chooseResolution(int shortSide);
+    Q_INVOKABLE void chooseFrameRate(int fps);
+    // "Guardar video": starts the export with the choices.
+    Q_INVOKABLE void start();
+    // "Cancelar" while running: stops the run and goes back to the choices.
+    Q_INVOKABLE void cancel();
+    // "Reintentar": back to the choices, which are kept.
+    Q_INVOKABLE void retry();
+    // The sheet's close request (Escape, backdrop, "Cancelar" while
+    // picking, "Seguir editando", "Cerrar"): emits closeRequested unless
+    // running.
+    Q_INVOKABLE void requestClose();
+
+  signals:
+    void choicesChanged();
+    void phaseChanged();
+    void progressChanged();
+    void closeRequested();
+
+  private:
+    void setPhase(Phase phase);
+    void setProgress(double progress);
+    void finished(const ExportResult& result);
+    void failed(const QString& message);
+    // Wraps a report of the current run so that it is dropped once the run
+    // is cancelled or superseded.
+    template <typename F> auto forThisRun(F report);
+
+    Project m_project;
+    ExportRunner m_run;
+    VideoSaver m_save;
+    int m_resolution = 1080;
+    int m_frameRate = 30;
+    Phase m_phase = Phase::Pick;
+    double m_progress = 0;
+    QString m_where;
+    QString m_message;
+    CancelToken m_token;
+    std::uint64_t m_generation = 0;
+    QElapsedTimer m_elapsed;
+};
+
+} // namespace ruvo::exporting

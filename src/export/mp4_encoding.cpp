@@ -1,0 +1,32 @@
+#include "mp4_encoding.h"
+
+namespace ruvo::exporting {
+
+Mp4Encoding::Mp4Encoding(VideoCodec videoCodec, std::optional<AudioCodec> audioCodec,
+                         OutputSize size, int fps,
+                         std::chrono::system_clock::time_point creationTime, const char* x264Preset)
+    : m_video(videoCodec, size.width, size.height, fps, x264Preset), m_writer(creationTime) {
+    m_videoTrack = m_writer.addVideoTrack(m_video.context(), fps, m_video.level());
+    if (audioCodec) {
+        m_audio.emplace(*audioCodec);
+        m_audioTrack = m_writer.addAudioTrack(m_audio->context());
+    }
+    m_writer.start();
+}
+
+void Mp4Encoding::addAudio(StereoBuffer buffer) {
+    if (!m_audio) throw ExportError("El archivo no tiene pista de audio");
+    m_writer.add(m_audioTrack, m_audio->encodeAll(buffer));
+    m_writer.close(m_audioTrack);
+}
+
+void Mp4Encoding::addFrame(const QImage& surface, std::int64_t n) {
+    m_writer.add(m_videoTrack, m_video.encode(surface, n));
+}
+
+MemoryFile Mp4Encoding::finish() {
+    m_writer.add(m_videoTrack, m_video.flush());
+    return m_writer.finish();
+}
+
+} // namespace ruvo::exporting

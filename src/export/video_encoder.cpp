@@ -1,0 +1,105 @@
+#include "video_encoder.h"
+
+#include <QImage>
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include <fmt/format.h>
+
+namespace ruvo::exporting {
+
+namespace {
+
+// Key frames are placed by isKeyFrame alone: no scene cuts, no interval of
+// the encoder's own.
+void configureAvc(AVCodecContext* context, int level, const char* preset) {
+    context->level = level;
+    context->profile = FF_PROFILE_H264_HIGH;
+    context->gop_size = 1 << 30;
+    av_opt_set(context->priv_data, "preset", preset, 0);
+    av_opt_set(context->priv_data, "profile", "high", 0);
+    av_opt_set_int(context->priv_data, "forced-idr", 1, 0);
+    // x264's default I and B offsets would move those frames off the
+    // quantizer; 8x8dct keeps the fast presets in the High profile.
+    const std::string params = fmt::format("qp={}:ipratio=1:pbratio=1:8x8dct=1:scenecut=0",
+                                           videoQuantizer(VideoCodec::Avc));
+    av_opt_set(context->priv_data, "x264-params", params.c_str(), 0);
+}
+
+void configureVp9(AVCodecContext* context) {
+    context->profile = FF_PROFILE_VP9_0;
+    context->gop_size = 1 << 30;
+    context->bit_rate = 0;
+    const int q = videoQuantizer(VideoCodec::Vp9);
+    context->qmin = q;
+    context->qmax = q;
+    av_opt_set_int(context->priv_data, "crf", q, 0);
+    av_opt_set_int(context->priv_data, "row-mt", 1, 0);
+    av_opt_set(context->priv_data, "deadline", "good", 0);
+    av_opt_set_int(context->priv_data, "cpu-used", 5, 0);
+}
+
+} // namespace
+
+VideoEncoder::VideoEncoder(VideoCodec codec, int width, int height, int fps, const char* x264Preset)
+    : m_context(encoderContext(codec == VideoCodec::Avc ? "libx264" : "libvpx-vp9")),
+      m_frame(av_frame_alloc()), m_fps(fps),
+      m_level(codec == VideoCodec::Avc ? avcLevel(width, height) : vp9Level(width, height)) {
+    AVCodecContext* context = m_context.get();
+    context->width = width;
+    context->height = height;
+    context->pix_fmt = AV_PIX_FMT_YUV420P;
+    context->time_base = {1, fps};
+    context->framerate = {fps, 1};
+    context->sample_aspect_ratio = {1, 1};
+    context->color_range = AVCOL_RANGE_MPEG;
+    context->colorspace = AVCOL_SPC_BT709;
+    context->color_primaries = AVCOL_PRI_BT709;
+    context->color_trc = AVCOL_TRC_BT709;
+    context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (codec == VideoCodec::Avc)
+        configureAvc(context, m_level, x264Preset);
+    else
+        configureVp9(context);
+    check(avcodec_open2(context, nullptr, nullptr),
+          fmt::format("No se pudo abrir el codificador de video {}", codecName(codec)));
+
+    m_frame->format = context->pix_fmt;
+    m_frame->width = width;
+    m_frame->height = height;
+    check(av_frame_get_buffer(m_frame.get(), 0), "Sin memoria para un cuadro");
+    m_scale = sws_getContext(width, height, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUV420P,
+                             SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!m_scale) throw ExportError("No se pudo preparar la conversión de color");
+    sws_setColorspaceDetails(m_scale, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                             sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+}
+
+VideoEncoder::~VideoEncoder() {
+    sws_freeContext(m_scale);
+}
+
+std::vector<PacketPtr> VideoEncoder::encode(const QImage& picture, std::int64_t frameIndex) {
+    if (picture.width() != m_context->width || picture.height() != m_context->height)
+        throw ExportError("El cuadro no tiene el tamaño del video");
+    // BGRA in memory on little-endian; ARGB32 and RGB32 pass without a copy.
+    const QImage bgra =
+        picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
+            ? picture
+            : picture.convertToFormat(QImage::Format_RGB32);
+    check(av_frame_make_writable(m_frame.get()), "Sin memoria para un cuadro");
+    const uint8_t* source[] = {bgra.constBits()};
+    const int sourceStride[] = {static_cast<int>(bgra.bytesPerLine())};
+    sws_scale(m_scale, source, sourceStride, 0, bgra.height(), m_frame->data, m_frame->linesize);
+    m_frame->pts = frameIndex;
+    m_frame->pict_type = isKeyFrame(frameIndex, m_fps) ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    return encodeFrame(m_context.get(), m_frame.get(), 1);
+}
+
+std::vector<PacketPtr> VideoEncoder::flush() {
+    return encodeFrame(m_context.get(), nullptr, 1);
+}
+
+} // namespace ruvo::exporting

@@ -1,0 +1,182 @@
+// Naming and saving an exported video, through the real save dialog on the
+// offscreen platform and real files.
+
+#include "export_file_name.h"
+#include "export_fixtures.h"
+#include "file_service.h"
+#include "save_exported_video.h"
+#include "temp_folder.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace ruvo::exporting {
+namespace {
+
+using fixtures::shownDialog;
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+TEST(ExportFileName, KeepsLettersNumbersAndJoinsWords) {
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("Mi viaje: día 1!"), QStringLiteral("Mi_viaje_día_1.mp4")},
+        {QStringLiteral("Intro 2024 (final)"), QStringLiteral("Intro_2024_final.mp4")},
+        {QStringLiteral(""), QStringLiteral("Ruvo.mp4")},
+        {QStringLiteral(" !?¿ ,;. "), QStringLiteral("Ruvo.mp4")},
+        {QStringLiteral("  a    b  "), QStringLiteral("a_b.mp4")},
+        {QStringLiteral("東京 ٣ Ωmega"), QStringLiteral("東京_٣_Ωmega.mp4")},
+        {QStringLiteral("a_b-c"), QStringLiteral("a_b-c.mp4")},
+        {QStringLiteral("😀 hola\tmundo"), QStringLiteral("holamundo.mp4")},
+        {QStringLiteral("𝐀𝐁 c"), QStringLiteral("𝐀𝐁_c.mp4")},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(exportFileName(name), expected) << name.toStdString();
+}
+
+TEST(SavedLabel, ContentAddressesAndPercentDecoding) {
+    const QString name = QStringLiteral("Mi_viaje.mp4");
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("C:\\Users\\usuario\\Videos\\mi video.mp4"),
+         QStringLiteral("C:\\Users\\usuario\\Videos\\mi video.mp4")},
+        {QStringLiteral("/home/u/mi%20video.mp4"), QStringLiteral("/home/u/mi video.mp4")},
+        {QStringLiteral("/home/u/caf%C3%A9.mp4"), QStringLiteral("/home/u/café.mp4")},
+        {QStringLiteral("/home/u/100%.mp4"), QStringLiteral("/home/u/100%.mp4")},
+        {QStringLiteral("/home/u/50%25 y 7%zz.mp4"), QStringLiteral("/home/u/50%25 y 7%zz.mp4")},
+        {QStringLiteral("/home/u/%FF.mp4"), QStringLiteral("/home/u/%FF.mp4")},
+        {QStringLiteral("content://com.android.providers.downloads.documents/document/otro.mp4"),
+         QStringLiteral("Descargas / Mi_viaje.mp4")},
+        {QStringLiteral("content://com.android.externalstorage/Downloads/x.mp4"),
+         QStringLiteral("La carpeta que elegiste / Mi_viaje.mp4")},
+    };
+    for (const auto& [chosen, label] : cases)
+        EXPECT_EQ(savedLabel(chosen, name), label) << chosen.toStdString();
+}
+
+QString qtPath(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+class SaveExportedVideo : public fixtures::SaveFolders {
+  protected:
+    SaveExportedVideo() {
+        m_host.now = [] { return std::chrono::system_clock::time_point(1772600767123ms); };
+    }
+
+    void save() {
+        saveExportedVideo(
+            m_host, m_bytes, QStringLiteral("Mi_viaje.mp4"),
+            [this](std::optional<QString> label) {
+                ++m_calls;
+                m_label = std::move(label);
+            },
+            [this](QString message) {
+                ++m_calls;
+                m_failure = std::move(message);
+            });
+    }
+
+    // Plays the user: picks path in the shown dialog and presses Save.
+    void choose(const fs::path& path) {
+        QFileDialog* dialog = shownDialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(qtPath(path));
+        static_cast<QDialog*>(dialog)->accept();
+    }
+
+    // Larger than one block of the memory file.
+    VideoBytes m_bytes = fixtures::filledFile(5'000'000);
+    const std::string m_written = std::string(5'000'000, '\7');
+    int m_calls = 0;
+    std::optional<QString> m_label;
+    QString m_failure;
+};
+
+TEST_F(SaveExportedVideo, DialogStartsInVideosWithTheMp4Filter) {
+    save();
+    QFileDialog* dialog = shownDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->directory().absolutePath(), qtPath(m_paths.videos));
+    EXPECT_EQ(dialog->selectedFiles(), QStringList{qtPath(m_paths.videos / "Mi_viaje.mp4")});
+    EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Video MP4 (*.mp4)")});
+    EXPECT_EQ(m_calls, 0);
+}
+
+TEST_F(SaveExportedVideo, WritesTheChosenFileAndLabelsItDecoded) {
+    const std::pair<std::string, QString> cases[] = {
+        {"mi%20video.mp4", QStringLiteral("mi video.mp4")},
+        {"100%.mp4", QStringLiteral("100%.mp4")},
+    };
+    for (const auto& [name, label] : cases) {
+        m_calls = 0;
+        save();
+        const fs::path chosen = m_paths.videos / name;
+        choose(chosen);
+        EXPECT_EQ(m_calls, 1);
+        EXPECT_EQ(m_label, qtPath(m_paths.videos) + QStringLiteral("/") + label);
+        EXPECT_EQ(fileContents(chosen), m_written);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_paths.videos), fs::directory_iterator()), 2);
+}
+
+TEST_F(SaveExportedVideo, CancellingWritesNothing) {
+    save();
+    shownDialog()->reject();
+    EXPECT_EQ(m_calls, 1);
+    EXPECT_EQ(m_label, std::nullopt);
+    EXPECT_TRUE(fs::is_empty(m_paths.videos));
+    EXPECT_FALSE(fs::exists(m_paths.appData));
+}
+
+TEST_F(SaveExportedVideo, WithoutVideosFolderTheDialogOffersTheBareName) {
+    m_paths.videos.clear();
+    std::optional<fs::path> offered;
+    m_host = desktopSaveHost(m_paths, m_files);
+    m_host.askPath = [&](const fs::path& defaultPath, auto) { offered = defaultPath; };
+    save();
+    EXPECT_EQ(offered, fs::path("Mi_viaje.mp4"));
+}
+
+// A dialog that cannot be shown, and a chosen file that cannot be written,
+// both end in the application's exports folder.
+TEST_F(SaveExportedVideo, FallsBackIntoTheAppFolder) {
+    const fs::path expected = m_paths.appData / "exports" / "Mi_viaje_1772600767123.mp4";
+    std::vector<std::function<void()>> failures = {
+        [&] {
+            m_host.askPath = [](const fs::path&, auto) { throw host::HostError("sin ventana"); };
+            save();
+        },
+        [&] {
+            save();
+            choose(m_paths.videos / "falta" / "x.mp4");
+        },
+    };
+    for (const auto& fail : failures) {
+        m_calls = 0;
+        m_host = desktopSaveHost(m_paths, m_files);
+        m_host.now = [] { return std::chrono::system_clock::time_point(1772600767123ms); };
+        fs::remove_all(m_paths.appData);
+        fail();
+        EXPECT_EQ(m_calls, 1);
+        EXPECT_EQ(m_label, qtPath(expected));
+        EXPECT_EQ(fileContents(expected), m_written);
+    }
+}
+
+TEST_F(SaveExportedVideo, AFailingFallbackReachesTheCaller) {
+    const host::FileService elsewhere({m_temp.path() / "otra"});
+    m_host.files = &elsewhere;
+    m_host.askPath = [](const fs::path&, auto) { throw host::HostError("sin ventana"); };
+    save();
+    EXPECT_EQ(m_calls, 1);
+    EXPECT_FALSE(m_failure.isEmpty());
+    EXPECT_FALSE(m_label.has_value());
+}
+
+} // namespace
+} // namespace ruvo::exporting
