@@ -8,6 +8,7 @@
 #include <map>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -170,15 +171,127 @@ void Canvas::clip() {
     m_painter.setClipPath(m_path, m_painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
 }
 
+namespace {
+
+// The soft-light blend of straight colour values in [0, 1].
+double softLight(double cb, double cs) {
+    if (cs <= 0.5) return cb - (1 - 2 * cs) * cb * (1 - cb);
+    const double d = cb <= 0.25 ? ((16 * cb - 12) * cb + 4) * cb : std::sqrt(cb);
+    return cb + (2 * cs - 1) * (d - cb);
+}
+
+// How much of the unit span [i, i + 1] lies inside [lo, hi].
+double spanCover(int i, double lo, double hi) {
+    return std::clamp(std::min(hi, i + 1.0) - std::max(lo, static_cast<double>(i)), 0.0, 1.0);
+}
+
+} // namespace
+
+bool Canvas::softLightRect(const QRectF& r) {
+    const QTransform& t = m_state.transform;
+    if (m_state.mode != QPainter::CompositionMode_SoftLight || !m_state.filter.empty() ||
+        m_state.shadow.active() || m_state.fill.style() != Qt::SolidPattern ||
+        m_painter.hasClipping() || t.type() > QTransform::TxScale ||
+        m_target.format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    // QPainter's soft-light fill composites the whole rectangle through a
+    // generic per-pixel path; over an opaque backdrop the blend of one colour
+    // depends on each backdrop channel alone, so a table serves the inside
+    // and only the edges and see-through pixels are worked out in full.
+    const QRectF device = t.mapRect(r).normalized() & QRectF(m_target.rect());
+    if (device.isEmpty()) return true;
+    const QColor color = m_state.fill.color();
+    const double as = color.alphaF() * m_state.alpha;
+    const std::array<double, 3> cs{color.redF(), color.greenF(), color.blueF()};
+    std::array<std::array<uchar, 256>, 3> opaque{};
+    for (std::size_t c = 0; c < 3; ++c)
+        for (std::size_t v = 0; v < 256; ++v) {
+            const double cb = static_cast<double>(v) / 255;
+            opaque[c][v] =
+                static_cast<uchar>(std::lround(255 * (as * softLight(cb, cs[c]) + (1 - as) * cb)));
+        }
+    const int x0 = static_cast<int>(std::floor(device.left()));
+    const int x1 = static_cast<int>(std::ceil(device.right()));
+    const int y0 = static_cast<int>(std::floor(device.top()));
+    const int y1 = static_cast<int>(std::ceil(device.bottom()));
+    uchar* const bits = m_target.bits();
+    const qsizetype lineBytes = m_target.bytesPerLine();
+    const auto blend = [&](QRgb p, double cover) -> QRgb {
+        const double ab = qAlpha(p) / 255.0;
+        if (ab == 1 && cover == 1)
+            return qRgba(opaque[0][qRed(p)], opaque[1][qGreen(p)], opaque[2][qBlue(p)], 255);
+        const double a = as * cover;
+        const std::array<int, 3> channel{qRed(p), qGreen(p), qBlue(p)};
+        std::array<int, 3> out{};
+        for (std::size_t c = 0; c < 3; ++c) {
+            const double cb = ab > 0 ? std::min(1.0, channel[c] / 255.0 / ab) : 0;
+            const double mixed = (1 - ab) * cs[c] + ab * softLight(cb, cs[c]);
+            out[c] = static_cast<int>(std::lround(255 * (a * mixed + (1 - a) * ab * cb)));
+        }
+        const int alpha = static_cast<int>(std::lround(255 * (a + ab * (1 - a))));
+        return qRgba(std::min(out[0], alpha), std::min(out[1], alpha), std::min(out[2], alpha),
+                     alpha);
+    };
+    forRowBands(y1 - y0, static_cast<long long>(x1 - x0) * (y1 - y0), [&](int from, int to) {
+        for (int y = y0 + from; y < y0 + to; ++y) {
+            const double coverY = spanCover(y, device.top(), device.bottom());
+            auto* line = reinterpret_cast<QRgb*>(bits + y * lineBytes);
+            for (int x = x0; x < x1; ++x)
+                line[x] = blend(line[x], coverY * spanCover(x, device.left(), device.right()));
+        }
+    });
+    return true;
+}
+
 void Canvas::fillRect(double x, double y, double w, double h) {
     const QRectF r(x, y, w, h);
+    if (softLightRect(r)) return;
     const QBrush brush = m_state.fill;
     paint(r, [&](QPainter& p) { p.fillRect(r, brush); });
 }
 
+namespace {
+
+// The least blur reduction at which an image is drawn straight at the reduced
+// scale: below it the full-size layer is cheap, and the brush's edge sampling
+// would show through the blur.
+constexpr int kReducedDraw = 4;
+
+} // namespace
+
 void Canvas::drawImage(const QImage& image, const QRectF& dest) {
     if (image.isNull() || dest.isEmpty()) return;
-    paint(dest, [&](QPainter& p) { p.drawImage(dest, image); });
+    // Under a wide blur the picture is drawn straight at the blur's reduced
+    // scale; an image shrunk below half its size is averaged first, as the
+    // bilinear sampling would otherwise skip most of its pixels.
+    const bool wide = blurReduction(largestBlur(m_state.filter)) >= kReducedDraw;
+    paint(
+        dest,
+        [&](QPainter& p) {
+            const QTransform& t = p.worldTransform();
+            const double scale =
+                std::min(std::hypot(t.m11(), t.m12()) * dest.width() / image.width(),
+                         std::hypot(t.m21(), t.m22()) * dest.height() / image.height());
+            const int k = wide && scale < 0.5 ? static_cast<int>(1 / scale) : 1;
+            if (k < 2) {
+                p.drawImage(dest, image);
+                return;
+            }
+            // Filled as a path with the image as its brush: QPainter snaps the
+            // edges of a scaled drawImage to whole pixels, which at this
+            // scale would shift them by several pixels of the frame.
+            const QImage small = reduced(image, k);
+            QBrush brush(small);
+            brush.setTransform(QTransform::fromScale(dest.width() * k / image.width(),
+                                                     dest.height() * k / image.height()) *
+                               QTransform::fromTranslate(dest.left(), dest.top()));
+            QPainterPath area;
+            area.addRect(QRectF(dest.topLeft(),
+                                QSizeF(dest.width() * small.width() * k / image.width(),
+                                       dest.height() * small.height() * k / image.height())));
+            p.fillPath(area, brush);
+        },
+        {}, true);
 }
 
 namespace {
@@ -225,18 +338,17 @@ QRectF Canvas::textBounds(const QString& text, double x, double y, double extra)
         .adjusted(-extra - metrics.height() * 0.3, -extra, extra + metrics.height() * 0.3, extra);
 }
 
-void Canvas::fillText(const QString& text, double x, double y) {
-    const QPointF origin = textOrigin(text, x, y);
-    const QFont font = m_state.font;
-    const QBrush brush = m_state.fill;
-    paint(textBounds(text, x, y, 0), [&](QPainter& p) {
-        p.setFont(font);
-        p.setPen(QPen(brush, 0));
-        p.drawText(origin, text);
-    });
-}
-
 namespace {
+
+QString transformKey(const QTransform& t) {
+    return QStringLiteral("%1,%2,%3,%4,%5,%6")
+        .arg(t.m11())
+        .arg(t.m12())
+        .arg(t.m21())
+        .arg(t.m22())
+        .arg(t.dx())
+        .arg(t.dy());
+}
 
 bool isColorFace(const QRawFont& raw) {
     return !raw.fontTable("CBDT").isEmpty() || !raw.fontTable("COLR").isEmpty() ||
@@ -266,48 +378,37 @@ QPainterPath textOutline(const QString& text, const QFont& font, const QPointF& 
     return path;
 }
 
-// Antialiased filling of a wide round-joined outline of glyphs costs QPainter
-// several milliseconds per word, and subtitles draw the same words at the same
-// place frame after frame. So strokes are kept as device-space images, keyed
-// by everything that shapes their pixels; a hit is one blit of identical
-// pixels (the image sits at a whole-pixel offset of the same transform).
-void strokeCached(QPainter& painter, const QString& text, const QFont& font, const QPointF& origin,
-                  const QPen& pen) {
-    struct Stroke {
+// QPainter draws glyphs above a small size, and wide round-joined outlines of
+// them, as antialiased paths, which costs several milliseconds per word; and
+// captions draw the same words at the same place frame after frame. So such
+// drawings are kept as device-space images, keyed by `key` (everything that
+// shapes their pixels besides the transform) and the transform; a hit is one
+// blit of identical pixels (the image sits at a whole-pixel offset of the
+// same transform).
+void drawKept(QPainter& painter, const QString& key, const QRectF& userBounds,
+              const std::function<void(QPainter&)>& draw) {
+    struct Kept {
         QImage image;
         QPoint at;
     };
-    thread_local std::map<QString, Stroke> cache;
+    thread_local std::map<QString, Kept> cache;
     const QTransform t = painter.worldTransform();
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5,%6|%7,%8,%9,%10,%11,%12")
-                            .arg(text, font.key())
-                            .arg(pen.widthF())
-                            .arg(pen.color().rgba())
-                            .arg(origin.x())
-                            .arg(origin.y())
-                            .arg(t.m11())
-                            .arg(t.m12())
-                            .arg(t.m21())
-                            .arg(t.m22())
-                            .arg(t.dx())
-                            .arg(t.dy());
-    auto it = cache.find(key);
+    const QString fullKey = key + '|' + transformKey(t);
+    auto it = cache.find(fullKey);
     if (it == cache.end()) {
         constexpr std::size_t kKept = 96;
         if (cache.size() >= kKept) cache.clear();
-        const QPainterPath path = textOutline(text, font, origin);
-        const QRect box =
-            t.map(QPainterPathStroker(pen).createStroke(path)).boundingRect().toAlignedRect();
-        Stroke stroke{
-            QImage(box.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied),
-            box.topLeft()};
-        stroke.image.fill(Qt::transparent);
-        QPainter sp(&stroke.image);
-        sp.setRenderHint(QPainter::Antialiasing, true);
-        sp.setWorldTransform(t * QTransform::fromTranslate(-box.left(), -box.top()));
-        sp.strokePath(path, pen);
-        sp.end();
-        it = cache.emplace(key, std::move(stroke)).first;
+        const QRect device(0, 0, painter.device()->width(), painter.device()->height());
+        const QRect box = t.mapRect(userBounds).toAlignedRect() & device;
+        Kept kept{QImage(box.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied),
+                  box.topLeft()};
+        kept.image.fill(Qt::transparent);
+        QPainter kp(&kept.image);
+        kp.setRenderHints(painter.renderHints());
+        kp.setWorldTransform(t * QTransform::fromTranslate(-box.left(), -box.top()));
+        draw(kp);
+        kp.end();
+        it = cache.emplace(fullKey, std::move(kept)).first;
     }
     painter.save();
     painter.resetTransform();
@@ -317,12 +418,47 @@ void strokeCached(QPainter& painter, const QString& text, const QFont& font, con
 
 } // namespace
 
+void Canvas::fillText(const QString& text, double x, double y) {
+    const QPointF origin = textOrigin(text, x, y);
+    const QFont font = m_state.font;
+    const QBrush brush = m_state.fill;
+    const QRectF bounds = textBounds(text, x, y, 0);
+    const auto letters = [&](QPainter& p) {
+        p.setFont(font);
+        p.setPen(QPen(brush, 0));
+        p.drawText(origin, text);
+    };
+    if (brush.style() != Qt::SolidPattern) {
+        paint(bounds, letters);
+        return;
+    }
+    const QString key = QStringLiteral("fill|%1|%2|%3|%4,%5")
+                            .arg(text, font.key())
+                            .arg(brush.color().rgba())
+                            .arg(origin.x())
+                            .arg(origin.y());
+    paint(
+        bounds, [&](QPainter& p) { drawKept(p, key, bounds, letters); }, key);
+}
+
 void Canvas::strokeText(const QString& text, double x, double y) {
     const QPointF origin = textOrigin(text, x, y);
     const QFont font = m_state.font;
     const QPen pen(m_state.stroke, m_state.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    paint(textBounds(text, x, y, m_state.lineWidth),
-          [&](QPainter& p) { strokeCached(p, text, font, origin, pen); });
+    const QRectF bounds = textBounds(text, x, y, m_state.lineWidth);
+    const QString key = QStringLiteral("stroke|%1|%2|%3|%4|%5,%6")
+                            .arg(text, font.key())
+                            .arg(pen.widthF())
+                            .arg(pen.color().rgba())
+                            .arg(origin.x())
+                            .arg(origin.y());
+    paint(
+        bounds,
+        [&](QPainter& p) {
+            drawKept(p, key, bounds,
+                     [&](QPainter& kp) { kp.strokePath(textOutline(text, font, origin), pen); });
+        },
+        key);
 }
 
 namespace {
@@ -351,7 +487,8 @@ void Canvas::configure(QPainter& painter, const QTransform& transform) const {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, m_state.smoothing);
 }
 
-void Canvas::paint(const QRectF& userBounds, const std::function<void(QPainter&)>& op) {
+void Canvas::paint(const QRectF& userBounds, const std::function<void(QPainter&)>& op,
+                   const QString& reuseKey, bool isImage) {
     const Shadow& shadow = m_state.shadow;
     if (m_state.filter.empty() && !shadow.active()) {
         configure(m_painter, m_state.transform);
@@ -361,6 +498,71 @@ void Canvas::paint(const QRectF& userBounds, const std::function<void(QPainter&)
         return;
     }
 
+    // Shadowed captions repeat frame after frame, and blurring their
+    // coverage costs far more than drawing them: such results are kept.
+    thread_local std::map<QString, Filtered> kept;
+    QString key;
+    if (!reuseKey.isEmpty()) {
+        key = reuseKey + '|' + transformKey(m_state.transform) +
+              QStringLiteral("|%1,%2,%3,%4")
+                  .arg(shadow.color.rgba())
+                  .arg(shadow.blur)
+                  .arg(shadow.x)
+                  .arg(shadow.y);
+        for (const auto& fn : m_state.filter)
+            key += QStringLiteral("|%1:%2").arg(static_cast<int>(fn.kind)).arg(fn.amount);
+    }
+    const Filtered* result = nullptr;
+    Filtered fresh;
+    if (const auto it = key.isEmpty() ? kept.end() : kept.find(key); it != kept.end()) {
+        result = &it->second;
+    } else {
+        if (!filtered(userBounds, op, isImage, fresh)) return;
+        result = &fresh;
+        if (!key.isEmpty()) {
+            constexpr std::size_t kKept = 96;
+            if (kept.size() >= kKept) kept.clear();
+            result = &kept.emplace(key, std::move(fresh)).first->second;
+        }
+    }
+
+    if (!result->cast.isNull()) composite(result->cast, result->castAt);
+    composite(result->picture, result->pictureAt);
+}
+
+void Canvas::composite(const QImage& image, const QRectF& at) {
+    const QRect rows = at.toAlignedRect() & m_target.rect();
+    constexpr long long kBanded = 200000;
+    if (m_painter.hasClipping() || static_cast<long long>(rows.width()) * rows.height() < kBanded) {
+        m_painter.resetTransform();
+        m_painter.setOpacity(m_state.alpha);
+        m_painter.setCompositionMode(m_state.mode);
+        m_painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        m_painter.drawImage(at, image);
+        return;
+    }
+    // Enlarging a blurred layer back over the frame is a bilinear pass that
+    // QPainter runs on one thread, so bands of the target are painted apart.
+    uchar* const bits = m_target.bits();
+    const qsizetype lineBytes = m_target.bytesPerLine();
+    forRowBands(rows.height(), static_cast<long long>(rows.width()) * rows.height() * 4,
+                [&](int y0, int y1) {
+                    const int top = rows.top() + y0;
+                    QImage band(bits + top * lineBytes, m_target.width(), y1 - y0, lineBytes,
+                                m_target.format());
+                    QPainter bp(&band);
+                    bp.setRenderHint(QPainter::Antialiasing, true);
+                    bp.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                    bp.setOpacity(m_state.alpha);
+                    bp.setCompositionMode(m_state.mode);
+                    bp.translate(0, -top);
+                    bp.drawImage(at, image);
+                });
+}
+
+bool Canvas::filtered(const QRectF& userBounds, const std::function<void(QPainter&)>& op,
+                      bool isImage, Filtered& out) const {
+    const Shadow& shadow = m_state.shadow;
     // The operation is drawn alone into a layer over its device bounds, with
     // room for what blurs spread, then filtered and composited like one draw.
     const double blur = largestBlur(m_state.filter);
@@ -370,44 +572,58 @@ void Canvas::paint(const QRectF& userBounds, const std::function<void(QPainter&)
     if (shadow.active()) device |= device.translated(shadow.x, shadow.y);
     const QRectF frame = QRectF(m_target.rect()).adjusted(-margin, -margin, margin, margin);
     device = device.adjusted(-margin, -margin, margin, margin) & frame;
-    if (device.isEmpty()) return;
+    if (device.isEmpty()) return false;
 
     const QPointF origin(std::floor(device.left()), std::floor(device.top()));
-    QImage layer(static_cast<int>(std::ceil(device.right() - origin.x())),
-                 static_cast<int>(std::ceil(device.bottom() - origin.y())),
+    const int width = static_cast<int>(std::ceil(device.right() - origin.x()));
+    const int height = static_cast<int>(std::ceil(device.bottom() - origin.y()));
+    const int reduce = blurReduction(blur);
+    const int drawn = isImage && reduce >= kReducedDraw ? reduce : 1;
+    QImage layer((width + drawn - 1) / drawn, (height + drawn - 1) / drawn,
                  QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
-    {
+    const QTransform toLayer = m_state.transform *
+                               QTransform::fromTranslate(-origin.x(), -origin.y()) *
+                               QTransform::fromScale(1.0 / drawn, 1.0 / drawn);
+    if (isImage && drawn == 1) {
+        // A scaled image draw is the bulk of a filtered clip and QPainter
+        // runs it on one thread, so bands of the layer are painted apart.
+        uchar* const bits = layer.bits();
+        const qsizetype lineBytes = layer.bytesPerLine();
+        forRowBands(layer.height(), static_cast<long long>(layer.width()) * layer.height() * 4,
+                    [&](int y0, int y1) {
+                        QImage band(bits + y0 * lineBytes, layer.width(), y1 - y0, lineBytes,
+                                    layer.format());
+                        QPainter lp(&band);
+                        configure(lp, toLayer * QTransform::fromTranslate(0, -y0));
+                        op(lp);
+                    });
+    } else {
         QPainter lp(&layer);
-        configure(lp, m_state.transform * QTransform::fromTranslate(-origin.x(), -origin.y()));
+        configure(lp, toLayer);
         op(lp);
     }
-    const int reduce = blurReduction(blur);
     FilterChain chain = m_state.filter;
     if (reduce > 1) {
-        layer = reduced(layer, reduce);
+        if (drawn == 1) layer = reduced(layer, reduce);
         for (auto& fn : chain)
             if (fn.kind == FilterFunction::Kind::Blur) fn.amount = reducedSigma(fn.amount, reduce);
     }
     applyFilter(layer, chain);
     const QSize size = layer.size();
-
-    m_painter.resetTransform();
-    m_painter.setOpacity(m_state.alpha);
-    m_painter.setCompositionMode(m_state.mode);
-    m_painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    const QRectF target(origin, QSizeF(size.width() * reduce, size.height() * reduce));
+    out.pictureAt = QRectF(origin, QSizeF(size.width() * reduce, size.height() * reduce));
     if (shadow.active()) {
         // A shadow has one colour, so only the coverage is blurred.
         const int castReduce = blurReduction(shadowSigma / reduce);
         QImage cast = (castReduce > 1 ? reduced(layer, castReduce) : layer)
                           .convertToFormat(QImage::Format_Alpha8);
         gaussianBlur(cast, reducedSigma(shadowSigma / reduce, castReduce));
-        m_painter.drawImage(QRectF(target.topLeft() + QPointF(shadow.x, shadow.y),
-                                   QSizeF(cast.width(), cast.height()) * (reduce * castReduce)),
-                            tinted(cast, shadow.color));
+        out.castAt = QRectF(out.pictureAt.topLeft() + QPointF(shadow.x, shadow.y),
+                            QSizeF(cast.width(), cast.height()) * (reduce * castReduce));
+        out.cast = tinted(cast, shadow.color);
     }
-    m_painter.drawImage(target, layer);
+    out.picture = std::move(layer);
+    return true;
 }
 
 } // namespace ruvo::render

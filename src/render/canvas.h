@@ -103,8 +103,32 @@ class Canvas {
 
     // Runs one drawing operation (given in user coordinates, covering
     // `userBounds`) through the filter chain, the shadow, the global alpha
-    // and the composite operation.
-    void paint(const QRectF& userBounds, const std::function<void(QPainter&)>& op);
+    // and the composite operation. A non-empty `reuseKey` names everything
+    // that shapes the operation's own pixels (text, font, paint): its filtered
+    // and shadowed pixels are then kept and reused while the transform, filter
+    // and shadow stay the same. `isImage` marks a plain image draw: it may be
+    // painted in bands on several threads and, under a wide blur, straight at
+    // the blur's reduced scale rather than averaged down after.
+    void paint(const QRectF& userBounds, const std::function<void(QPainter&)>& op,
+               const QString& reuseKey = {}, bool isImage = false);
+    // A drawing operation after its filter and shadow, ready to composite:
+    // the cast shadow (already tinted, null without a shadow) and the
+    // picture, each with the device rectangle it covers.
+    struct Filtered {
+        QImage cast;
+        QRectF castAt;
+        QImage picture;
+        QRectF pictureAt;
+    };
+    // False when the operation falls wholly outside the frame.
+    bool filtered(const QRectF& userBounds, const std::function<void(QPainter&)>& op, bool isImage,
+                  Filtered& out) const;
+    // Draws a device-space image over `at` with the state's alpha and
+    // composite operation.
+    void composite(const QImage& image, const QRectF& at);
+    // Fills `r` straight into the target when the state allows a soft-light
+    // fill to be done by hand; false leaves it to the painter.
+    bool softLightRect(const QRectF& r);
     void configure(QPainter& painter, const QTransform& transform) const;
     QPointF textOrigin(const QString& text, double x, double y) const;
     QRectF textBounds(const QString& text, double x, double y, double extra) const;

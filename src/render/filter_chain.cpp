@@ -158,7 +158,9 @@ void applyMatrices(QImage& image, const std::vector<ColorMatrix>& runs) {
     const int w = image.width();
     uchar* const bits = image.bits(); // not image.scanLine() on several threads
     const qsizetype lineBytes = image.bytesPerLine();
-    forRowBands(image.height(), static_cast<long long>(w) * image.height(), [&](int y0, int y1) {
+    // Each pixel costs three matrix products, so the work is spread wider.
+    const long long work = 4LL * w * image.height();
+    forRowBands(image.height(), work, [&](int y0, int y1) {
         alignas(32) float r[kBlock], g[kBlock], b[kBlock], a[kBlock];
         for (int y = y0; y < y1; ++y) {
             auto* px = reinterpret_cast<QRgb*>(bits + y * lineBytes);

@@ -82,6 +82,36 @@ TEST(Canvas, SoftLightFollowsTheBlendFormula) {
     }
 }
 
+// A clip sends the fill through QPainter's own soft-light; without one the
+// canvas blends by hand, which must agree with it on see-through backdrops,
+// with global alpha and on partly covered edge pixels.
+TEST(Canvas, SoftLightByHandMatchesThePainter) {
+    const auto draw = [](bool clipped) {
+        QImage image = blankFrame(12, 12, QColor(200, 80, 30, 120));
+        for (int x = 0; x < 6; ++x)
+            for (int y = 0; y < 12; ++y)
+                image.setPixelColor(x, y, QColor(40, 160, 220));
+        Canvas canvas(image);
+        if (clipped) {
+            canvas.beginPath();
+            canvas.rect(0, 0, 12, 12);
+            canvas.clip();
+        }
+        canvas.translate(1.5, 2.25);
+        canvas.scale(-1, 1);
+        canvas.setGlobalAlpha(0.6);
+        canvas.setCompositeOperation("soft-light");
+        canvas.setFillStyle(QColor(255, 154, 60, 200));
+        canvas.fillRect(-8.7, 0, 8.7, 7.5);
+        return image;
+    };
+    const QImage byHand = draw(false), painter = draw(true);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x)
+            EXPECT_TRUE(near(byHand.pixelColor(x, y), painter.pixelColor(x, y), 3))
+                << x << "," << y;
+}
+
 TEST(Canvas, FilterAppliesToWhatIsDrawnOnly) {
     QImage image = blankFrame(20, 10, QColor(255, 0, 0));
     {
