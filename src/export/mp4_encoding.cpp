@@ -15,9 +15,10 @@ Mp4Encoding::Mp4Encoding(VideoCodec videoCodec, std::optional<AudioCodec> audioC
 }
 
 void Mp4Encoding::addAudio(StereoBuffer buffer) {
-    if (!m_audio) throw ExportError("El archivo no tiene pista de audio");
-    m_writer.add(m_audioTrack, m_audio->encodeAll(buffer));
-    m_writer.close(m_audioTrack);
+    if (!m_audio || m_audioPackets.valid())
+        throw ExportError("El archivo no tiene pista de audio");
+    m_audioPackets = std::async(std::launch::async,
+                                [this, buffer] { return m_audio->encodeAll(buffer); });
 }
 
 void Mp4Encoding::addFrame(const QImage& surface, std::int64_t n) {
@@ -25,6 +26,10 @@ void Mp4Encoding::addFrame(const QImage& surface, std::int64_t n) {
 }
 
 MemoryFile Mp4Encoding::finish() {
+    if (m_audioPackets.valid()) {
+        m_writer.add(m_audioTrack, m_audioPackets.get());
+        m_writer.close(m_audioTrack);
+    }
     m_writer.add(m_videoTrack, m_video.flush());
     return m_writer.finish();
 }

@@ -13,6 +13,7 @@
 #include "video_encoder.h"
 
 #include <chrono>
+#include <future>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -30,7 +31,9 @@ class Mp4Encoding {
                 const char* x264Preset = defaultX264Preset);
 
     // Encodes the whole mixed buffer, whose first sample is at time 0; only
-    // with an audio track, and before the first frame.
+    // with an audio track, and before the first frame. The encoding runs on
+    // a thread of its own while the frames are encoded; the buffer must stay
+    // valid until finish() returns or the encoding is dropped.
     void addAudio(StereoBuffer buffer);
     // Encodes the surface as frame n, from n / fps for 1 / fps seconds.
     void addFrame(const QImage& surface, std::int64_t n);
@@ -40,6 +43,7 @@ class Mp4Encoding {
   private:
     VideoEncoder m_video;
     std::optional<AudioEncoder> m_audio;
+    std::future<std::vector<PacketPtr>> m_audioPackets;
     Mp4Writer m_writer;
     int m_videoTrack = -1;
     int m_audioTrack = -1;

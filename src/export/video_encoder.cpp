@@ -70,29 +70,51 @@ VideoEncoder::VideoEncoder(VideoCodec codec, int width, int height, int fps, con
     m_frame->width = width;
     m_frame->height = height;
     check(av_frame_get_buffer(m_frame.get(), 0), "Sin memoria para un cuadro");
-    m_scale = sws_getContext(width, height, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUV420P,
-                             SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!m_scale) throw ExportError("No se pudo preparar la conversión de color");
-    sws_setColorspaceDetails(m_scale, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+    // Converting a large picture on one thread costs more than encoding it;
+    // swscale's slice threads share the rows and give the same result.
+    m_scale.reset(sws_alloc_context());
+    SwsContext* scale = m_scale.get();
+    if (!scale) throw ExportError("No se pudo preparar la conversión de color");
+    av_opt_set_int(scale, "srcw", width, 0);
+    av_opt_set_int(scale, "srch", height, 0);
+    av_opt_set_int(scale, "src_format", AV_PIX_FMT_BGRA, 0);
+    av_opt_set_int(scale, "dstw", width, 0);
+    av_opt_set_int(scale, "dsth", height, 0);
+    av_opt_set_int(scale, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(scale, "sws_flags", SWS_BICUBIC, 0);
+    av_opt_set_int(scale, "threads", 0, 0);
+    check(sws_init_context(scale, nullptr, nullptr), "No se pudo preparar la conversión de color");
+    sws_setColorspaceDetails(scale, sws_getCoefficients(SWS_CS_DEFAULT), 1,
                              sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
 }
 
-VideoEncoder::~VideoEncoder() {
-    sws_freeContext(m_scale);
-}
+VideoEncoder::~VideoEncoder() = default;
 
 std::vector<PacketPtr> VideoEncoder::encode(const QImage& picture, std::int64_t frameIndex) {
     if (picture.width() != m_context->width || picture.height() != m_context->height)
         throw ExportError("El cuadro no tiene el tamaño del video");
-    // BGRA in memory on little-endian; ARGB32 and RGB32 pass without a copy.
-    const QImage bgra =
-        picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
-            ? picture
-            : picture.convertToFormat(QImage::Format_RGB32);
+    // BGRA in memory on little-endian; these pass without a copy. Read as
+    // opaque, a premultiplied picture is the picture over black.
+    const QImage::Format format = picture.format();
+    const QImage bgra = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                                format == QImage::Format_ARGB32_Premultiplied
+                            ? picture
+                            : picture.convertToFormat(QImage::Format_RGB32);
     check(av_frame_make_writable(m_frame.get()), "Sin memoria para un cuadro");
-    const uint8_t* source[] = {bgra.constBits()};
-    const int sourceStride[] = {static_cast<int>(bgra.bytesPerLine())};
-    sws_scale(m_scale, source, sourceStride, 0, bgra.height(), m_frame->data, m_frame->linesize);
+    // The picture is lent to the conversion without a copy: a buffer that
+    // frees nothing, alive for the call.
+    FramePtr source(av_frame_alloc());
+    if (!source) throw ExportError("Sin memoria para un cuadro");
+    source->format = AV_PIX_FMT_BGRA;
+    source->width = bgra.width();
+    source->height = bgra.height();
+    source->linesize[0] = static_cast<int>(bgra.bytesPerLine());
+    source->data[0] = const_cast<uint8_t*>(bgra.constBits());
+    source->buf[0] = av_buffer_create(source->data[0], static_cast<int>(bgra.sizeInBytes()),
+                                      [](void*, uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
+    if (!source->buf[0]) throw ExportError("Sin memoria para un cuadro");
+    check(sws_scale_frame(m_scale.get(), m_frame.get(), source.get()),
+          "No se pudo convertir el cuadro");
     m_frame->pts = frameIndex;
     m_frame->pict_type = isKeyFrame(frameIndex, m_fps) ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     return encodeFrame(m_context.get(), m_frame.get(), 1);

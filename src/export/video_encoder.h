@@ -53,7 +53,7 @@ class VideoEncoder {
   private:
     CodecContextPtr m_context;
     FramePtr m_frame;
-    SwsContext* m_scale = nullptr;
+    ff::Scale m_scale;
     int m_fps;
     int m_level;
 };

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
     try {
         const auto paths = ruvo::host::Paths::forUser();
-        ruvo::AppState state({ruvo::host::FileService::forUser(paths), paths.appData});
+        ruvo::AppState state({ruvo::host::FileService::forUser(paths), paths});
         QQmlApplicationEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));
         engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&state)}});

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <numbers>
 #include <stdexcept>
@@ -64,14 +65,6 @@ std::shared_ptr<const MemoryFile> filledFile(std::int64_t size) {
     return file;
 }
 
-QFileDialog* shownDialog() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* dialog = qobject_cast<QFileDialog*>(widget);
-        if (dialog && dialog->isVisible()) return dialog;
-    }
-    return nullptr;
-}
-
 SaveFolders::SaveFolders() {
     m_paths.appData = m_temp.path() / "data";
     m_paths.videos = m_temp.path() / "Videos";
@@ -101,6 +94,22 @@ nlohmann::json probe(const std::filesystem::path& file) {
 std::string decodeErrors(const std::filesystem::path& file) {
     return run("ffmpeg", {"-v", "error", "-i", qtPath(file), "-f", "null", "-"}, true)
         .toStdString();
+}
+
+QImage decodedFrame(const std::filesystem::path& file, double seconds) {
+    return QImage::fromData(run("ffmpeg",
+                                {"-v", "error", "-ss", QString::number(seconds), "-i", qtPath(file),
+                                 "-frames:v", "1", "-f", "image2pipe", "-c:v", "png", "-"},
+                                false),
+                            "PNG");
+}
+
+std::vector<float> decodedAudio(const std::filesystem::path& file) {
+    const QByteArray raw = run(
+        "ffmpeg", {"-v", "error", "-i", qtPath(file), "-vn", "-f", "f32le", "-ac", "2", "-"}, false);
+    std::vector<float> samples(static_cast<std::size_t>(raw.size()) / sizeof(float));
+    std::memcpy(samples.data(), raw.constData(), samples.size() * sizeof(float));
+    return samples;
 }
 
 } // namespace ruvo::exporting::fixtures

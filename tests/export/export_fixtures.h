@@ -6,11 +6,10 @@
 #include "file_service.h"
 #include "memory_file.h"
 #include "save_exported_video.h"
+#include "shown_dialog.h"
 #include "temp_folder.h"
 
 #include <QImage>
-
-class QFileDialog;
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -35,9 +34,6 @@ Tone testTone(std::int64_t samples);
 // A file of size bytes, all 7.
 std::shared_ptr<const MemoryFile> filledFile(std::int64_t size);
 
-// The native save dialog on screen, if one is open.
-QFileDialog* shownDialog();
-
 // A temporary home with a Videos folder and the application's data folder,
 // and the desktop save host over them. Rejects a save dialog left open.
 class SaveFolders : public ::testing::Test {
@@ -58,5 +54,9 @@ void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_
 nlohmann::json probe(const std::filesystem::path& file);
 // ffmpeg's complaints while decoding the whole file; empty when clean.
 std::string decodeErrors(const std::filesystem::path& file);
+// The picture ffmpeg decodes at that time; null when there is none.
+QImage decodedFrame(const std::filesystem::path& file, double seconds);
+// The audio track decoded to interleaved stereo floats; empty without one.
+std::vector<float> decodedAudio(const std::filesystem::path& file);
 
 } // namespace ruvo::exporting::fixtures

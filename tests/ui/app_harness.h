@@ -1,6 +1,7 @@
 #pragma once
 
-// The real program's window and root view over a temporary data folder, and
+// The real program's window and root view over a temporary data folder (with
+// a Videos folder in it, where the save dialog starts), and
 // finders for controls by their accessible names, for tests that click and
 // type as a user does.
 
@@ -39,7 +40,11 @@ class AppHarness {
             std::ofstream(projectsRoot() / project.id / "project.json")
                 << ruvo::writeProjectJson(project);
         }
-        ruvo::AppState::Setup setup{ruvo::host::FileService({m_data}, {m_data}), m_data};
+        std::filesystem::create_directories(videosFolder());
+        ruvo::host::Paths paths;
+        paths.appData = m_data;
+        paths.videos = videosFolder();
+        ruvo::AppState::Setup setup{ruvo::host::FileService({m_data}, {m_data}), paths};
         setup.displayFontFile = std::move(options.displayFontFile);
         setup.clock = [now = options.now] { return now; };
         state = std::make_unique<ruvo::AppState>(std::move(setup));
@@ -55,6 +60,8 @@ class AppHarness {
     }
 
     std::filesystem::path projectsRoot() const { return m_data / "projects"; }
+    // Where the save dialog starts.
+    std::filesystem::path videosFolder() const { return m_data / "Videos"; }
     // How many project folders there are on disk.
     std::size_t projectFolders() const {
         if (!std::filesystem::exists(projectsRoot())) return 0;

@@ -3,11 +3,13 @@
 // without a display:
 //   ruvo_screenshot <state> <width>x<height> <file.png>
 // States: home-empty, home-projects, home-confirm, home-busy, sheet,
-// toast-info, toast-error, icons.
+// toast-info, toast-error, export-pick, export-run, export-done,
+// export-error, icons.
 
 #include "app_harness.h"
 #include "icon_set.h"
 #include "sample_projects.h"
+#include "shown_dialog.h"
 
 #include <QApplication>
 #include <QQmlComponent>
@@ -161,6 +163,23 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitFor([&] { return app.one("Nuevo proyecto"); }, 5000)) return 1;
     settle();
 
+    // Opens that project and its export sheet.
+    const auto openExport = [&](const QString& project) {
+        if (!app.one(project)) return false;
+        app.click(app.one(project));
+        if (!QTest::qWaitFor([&] { return app.byObjectName("openExport"); }, 5000)) return false;
+        app.click(app.byObjectName("openExport"));
+        settle();
+        return true;
+    };
+    // Opens the sheet on the project and starts its export.
+    const auto startExport = [&](const QString& project) {
+        if (!openExport(project)) return false;
+        app.click(app.one("Guardar video", "exportStart"));
+        return true;
+    };
+    const QString plain = "Entrenamiento de la mañana con un nombre muy largo";
+
     const std::map<QString, std::function<bool()>> drive = {
         {"home-empty", [] { return true; }},
         {"home-projects", [] { return true; }},
@@ -206,6 +225,29 @@ int main(int argc, char** argv) {
              std::ofstream(app.projectsRoot()) << "no es una carpeta";
              app.state->home()->reload();
              return QTest::qWaitFor([&] { return app.state->toast()->visible(); }, 5000);
+         }},
+        {"export-pick", [&] { return openExport(plain); }},
+        {"export-run",
+         [&] {
+             if (!startExport(plain)) return false;
+             return QTest::qWaitFor(
+                 [&] { return app.state->editor()->exportDialog()->percent() >= 30; }, 60000);
+         }},
+        {"export-done",
+         [&] {
+             using ruvo::exporting::fixtures::shownDialog;
+             if (!startExport(plain) || !QTest::qWaitFor([] { return shownDialog(); }, 60000))
+                 return false;
+             static_cast<QDialog*>(shownDialog())->accept();
+             return QTest::qWaitFor(
+                 [&] { return app.state->editor()->exportDialog()->phase() == "done"; }, 5000);
+         }},
+        {"export-error",
+         [&] {
+             // Its photo's file is not there.
+             if (!startExport("Viaje a Oaxaca")) return false;
+             return QTest::qWaitFor(
+                 [&] { return app.state->editor()->exportDialog()->phase() == "error"; }, 5000);
          }},
     };
     const auto step = drive.find(state);

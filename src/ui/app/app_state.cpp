@@ -1,9 +1,12 @@
 #include "app_state.h"
 
+#include "export_video.h"
+
 namespace ruvo {
 
 AppState::AppState(Setup setup, QObject* parent)
-    : QObject(parent), m_store(std::move(setup.files), setup.appData),
+    : QObject(parent), m_files(std::move(setup.files)), m_store(m_files, setup.paths.appData),
+      m_saveHost(exporting::desktopSaveHost(setup.paths, m_files)),
       m_toast(std::move(setup.toastTimer)), m_displayFont(setup.displayFontFile),
       m_home(
           m_store, m_toast,
@@ -12,8 +15,15 @@ AppState::AppState(Setup setup, QObject* parent)
               show(QStringLiteral("editor"));
           },
           std::move(setup.clock)),
-      m_editorScreen(m_editor, m_store, m_toast, std::move(setup.timers)) {
+      m_editorScreen(m_editor, m_store, m_toast, std::move(setup.timers),
+                     {exporting::exportRunner(m_media),
+                      [this](auto bytes, const QString& name, auto done, auto failed) {
+                          exporting::saveExportedVideo(m_saveHost, std::move(bytes), name,
+                                                       std::move(done), std::move(failed));
+                      }}) {
     connect(&m_editorScreen, &EditorController::left, this, [this] {
+        // The decoders of one project's files are not kept for the next.
+        m_media.disposeAllMedia();
         show(QStringLiteral("home"));
         m_home.reload();
     });

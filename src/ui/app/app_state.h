@@ -1,15 +1,19 @@
 #pragma once
 
 // The application-level objects the root view works with: which screen is
-// shown, the toast, the display font request, the editor state and the
-// project storage. The program makes one; tests make their own over a
-// temporary data folder. Interface thread only.
+// shown, the toast, the display font request, the editor state, the project
+// storage, the shared media handles and where exported videos are saved.
+// The program makes one; tests make their own over a temporary data folder.
+// Interface thread only.
 
 #include "desktop_project_store.h"
 #include "display_font.h"
 #include "editor_controller.h"
 #include "editor_store.h"
 #include "home_controller.h"
+#include "media_sources.h"
+#include "paths.h"
+#include "save_exported_video.h"
 #include "toast.h"
 
 #include <QObject>
@@ -30,8 +34,10 @@ class AppState : public QObject {
     Q_PROPERTY(ruvo::EditorController* editor READ editor CONSTANT)
   public:
     struct Setup {
+        // files must allow paths.appData, where projects and fallback
+        // exports go; the save dialog starts in paths.videos.
         host::FileService files;
-        std::filesystem::path appData;
+        host::Paths paths;
         QString displayFontFile = QStringLiteral(":/fonts/Archivo_900Black.ttf");
         EditorController::TimerFactory timers = [] {
             return std::make_unique<QtRestartableTimer>();
@@ -50,6 +56,7 @@ class AppState : public QObject {
     EditorController* editor() { return &m_editorScreen; }
     EditorStore& editorStore() { return m_editor; }
     DesktopProjectStore& projectStore() { return m_store; }
+    MediaSources& mediaSources() { return m_media; }
 
   signals:
     void screenChanged();
@@ -57,7 +64,10 @@ class AppState : public QObject {
   private:
     void show(QString screen);
 
+    host::FileService m_files;
     DesktopProjectStore m_store;
+    MediaSources m_media{m_store};
+    exporting::SaveHost m_saveHost;
     EditorStore m_editor;
     Toast m_toast;
     DisplayFont m_displayFont;

@@ -1,5 +1,7 @@
 #include "display_font.h"
 
+#include "fonts.h"
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QTimer>
@@ -25,6 +27,10 @@ void DisplayFont::request() {
         for (const char* face : otherFaces)
             if (QFontDatabase::addApplicationFont(QString::fromLatin1(face)) < 0)
                 qWarning("[fuente] no se pudo cargar %s", face);
+        // Frames drawn for the export use the renderer's own faces; they are
+        // registered here, on the interface thread, before any drawing thread
+        // can ask for them.
+        render::ensureFonts();
         // The system's fallback draws some emoji in black and white.
         if (!QFont::substitutes("Archivo").contains("Noto Color Emoji"))
             QFont::insertSubstitution("Archivo", "Noto Color Emoji");

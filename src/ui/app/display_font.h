@@ -2,7 +2,8 @@
 
 // The request for the interface's faces that the interface waits for before
 // it is shown: the display face (Archivo at weight 900) and, with it, the
-// other Archivo cuts and JetBrains Mono carried in the program. It settles
+// other Archivo cuts and JetBrains Mono carried in the program, and the
+// renderer's faces that exported frames are drawn with. It settles
 // once, every file loaded or failed; `loaded` tells whether the display face
 // is there (a failure only means a fallback face draws the titles).
 // Interface thread only.

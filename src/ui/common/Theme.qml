@@ -21,6 +21,8 @@ QtObject {
     readonly property color accentText: "#5b8cff"
     readonly property color accentSoft: "#292f6bff"
     readonly property color danger: "#ff5c6c"
+    // Confirmations such as a saved video: the green of the audio waves.
+    readonly property color success: "#3fe0b5"
     readonly property color clipVideo: "#1a2238"
     readonly property color clipAudio: "#0f5a4b"
     readonly property color clipAudioWave: "#3fe0b5"

@@ -3,8 +3,8 @@ import QtQuick.Layouts
 import Ruvo
 
 // The editor in its plain form: the project's name, undo and redo, adding a
-// text through the text entry sheet, and the close button that saves and
-// returns home.
+// text through the text entry sheet, saving the video through the export
+// sheet, and the close button that saves and returns home.
 Item {
     id: screen
     objectName: "editorScreen"
@@ -58,6 +58,14 @@ Item {
                 enabled: screen.editor.canRedo
                 onClicked: screen.editor.redo()
             }
+            Button {
+                objectName: "openExport"
+                text: "Exportar"
+                variant: "primary"
+                iconName: "upload"
+                enabled: screen.editor.canExport
+                onClicked: screen.editor.openExport()
+            }
         }
 
         Item {
@@ -69,5 +77,9 @@ Item {
         open: screen.editor.textEntryOpen
         onCloseRequested: screen.editor.closeTextEntry()
         onDone: (text) => screen.editor.finishTextEntry(text)
+    }
+
+    ExportSheet {
+        dialog: screen.editor.exportDialog
     }
 }

@@ -5,13 +5,15 @@
 #include "item_time.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ruvo {
 
 EditorController::EditorController(EditorStore& editor, DesktopProjectStore& store, Toast& toast,
-                                   TimerFactory timers, QObject* parent)
+                                   TimerFactory timers, Exporting exporting, QObject* parent)
     : QObject(parent), m_editor(editor), m_store(store), m_toast(toast),
-      m_timers(std::move(timers)), m_subscription(editor.subscribe([this] { emit changed(); })) {}
+      m_timers(std::move(timers)), m_exporting(std::move(exporting)),
+      m_subscription(editor.subscribe([this] { emit changed(); })) {}
 
 EditorController::~EditorController() {
     m_editor.unsubscribe(m_subscription);
@@ -40,6 +42,11 @@ int EditorController::itemCount() const {
     return count;
 }
 
+bool EditorController::canExport() const {
+    const auto& project = m_editor.project();
+    return project && projectDuration(**project) > 0;
+}
+
 void EditorController::addText(const QString& text) {
     const Micros at = m_editor.playhead();
     m_editor.edit([&](Project& project) {
@@ -61,7 +68,26 @@ void EditorController::finishTextEntry(const QString& text) {
 void EditorController::setTextEntryOpen(bool open) {
     if (open == m_textEntryOpen) return;
     m_textEntryOpen = open;
-    emit textEntryOpenChanged();
+    emit sheetChanged();
+}
+
+void EditorController::openExport() {
+    const auto& project = m_editor.project();
+    if (m_exportDialog || !project) return;
+    m_editor.setPlaying(false);
+    m_exportDialog =
+        new exporting::ExportDialog(**project, m_exporting.run, m_exporting.save, this);
+    connect(m_exportDialog, &exporting::ExportDialog::closeRequested, this,
+            [this, dialog = m_exportDialog] {
+                if (dialog == m_exportDialog) closeExport();
+            });
+    emit sheetChanged();
+}
+
+void EditorController::closeExport() {
+    // The request comes from inside the dialog's own call.
+    std::exchange(m_exportDialog, nullptr)->deleteLater();
+    emit sheetChanged();
 }
 
 void EditorController::leave() {
