@@ -54,7 +54,8 @@ QImage decodeImage(const std::filesystem::path& path) {
     QImageReader reader(QString::fromStdString(path.string()));
     reader.setAutoTransform(true);
     QImage image = reader.read();
-    if (image.isNull()) throw MediaError(reader.errorString().toStdString());
+    if (image.isNull())
+        throw MediaError("No se pudo leer la imagen: " + reader.errorString().toStdString());
     return image;
 }
 

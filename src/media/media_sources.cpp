@@ -12,6 +12,10 @@
 namespace ruvo {
 
 OpenedPtr openMediaFile(const std::filesystem::path& path, const MediaAsset& media) {
+    // The decoders' own words for a missing file are English.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        throw MediaError("No se encontró el archivo " + path.filename().string());
     auto opened = std::make_shared<OpenedMedia>();
     if (media.kind == "image") {
         opened->image = decodeImage(path);

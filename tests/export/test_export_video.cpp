@@ -313,7 +313,7 @@ TEST_F(ExportVideoTest, FailsOnAnEmptyProjectAndOnMediaThatCannotBeOpened) {
     const Finished missing = run(1080, 30);
     ASSERT_TRUE(missing.failure);
     EXPECT_FALSE(missing.failure->cancelled());
-    EXPECT_FALSE(missing.failure->message.isEmpty());
+    EXPECT_EQ(missing.failure->message, "No se encontró el archivo clip_h264.mp4");
     EXPECT_TRUE(missing.progress.empty());
 }
 
