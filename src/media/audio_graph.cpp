@@ -50,6 +50,8 @@ void mixFrame(const AudioChunk& chunk, double at, float gain, int channels, floa
         return samples[index] + (samples[after] - samples[index]) * fraction;
     };
     const int inputs = static_cast<int>(chunk.buffer.size());
+    constexpr float half = 0.5f;
+    constexpr float side = 0.7071067811865476f; // sqrt(1/2)
     if (inputs == channels) {
         for (int c = 0; c < channels; ++c)
             out[c] += gain * sample(c);
@@ -58,8 +60,22 @@ void mixFrame(const AudioChunk& chunk, double at, float gain, int channels, floa
         const float mono = gain * sample(0);
         for (int c = 0; c < std::min(channels, 2); ++c)
             out[c] += mono;
-    } else if (inputs == 2 && channels == 1) {
-        out[0] += gain * 0.5f * (sample(0) + sample(1));
+    } else if (channels == 1 && (inputs == 2 || inputs == 4 || inputs == 6)) {
+        float mono = 0;
+        if (inputs == 2) mono = half * (sample(0) + sample(1));
+        if (inputs == 4) mono = 0.25f * (sample(0) + sample(1) + sample(2) + sample(3));
+        // L R C LFE SL SR; the low-frequency channel is left out.
+        if (inputs == 6)
+            mono = side * (sample(0) + sample(1)) + sample(2) + half * (sample(4) + sample(5));
+        out[0] += gain * mono;
+    } else if (channels == 2 && inputs == 4) {
+        // L R SL SR.
+        out[0] += gain * half * (sample(0) + sample(2));
+        out[1] += gain * half * (sample(1) + sample(3));
+    } else if (channels == 2 && inputs == 6) {
+        const float centre = sample(2);
+        out[0] += gain * (sample(0) + side * (centre + sample(4)));
+        out[1] += gain * (sample(1) + side * (centre + sample(5)));
     } else {
         // Other layouts map channel by channel; the rest stays silent.
         for (int c = 0; c < std::min(channels, inputs); ++c)

@@ -5,7 +5,8 @@
 // chunks at a rate from an offset, between a start and a stop time on the
 // output clock. Everything reaching the output is summed without limiting;
 // chunks of other rates are resampled linearly and their channels up- or
-// down-mixed by the speaker rules (mono to both sides, stereo averaged).
+// down-mixed by the speaker rules (mono to both sides, stereo averaged to
+// mono, quadraphonic and 5.1 folded down).
 
 #include "audio_reader.h"
 

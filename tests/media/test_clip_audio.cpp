@@ -163,3 +163,32 @@ TEST(ScheduleAudio, SkipsWithoutOutputOrSound) {
                   nullptr, token, 1);
     EXPECT_EQ(output.playing(), 0);
 }
+
+TEST(SpeakerRules, FoldLayoutsIntoStereoAndMono) {
+    struct Case {
+        std::vector<float> in; // one sample per input channel
+        int channels;
+        std::vector<float> out;
+    };
+    const float s = std::sqrt(0.5f);
+    const Case cases[] = {
+        {{0.4f}, 2, {0.4f, 0.4f}},
+        {{0.2f, 0.6f}, 1, {0.4f}},
+        {{0.1f, 0.2f, 0.3f, 0.4f}, 2, {0.2f, 0.3f}},
+        {{0.1f, 0.2f, 0.3f, 0.4f}, 1, {0.25f}},
+        // L R C LFE SL SR: the centre and each side reach their speaker
+        // at sqrt(1/2); the low frequencies are left out.
+        {{0.1f, 0.2f, 0.3f, 0.9f, 0.4f, 0.5f}, 2, {0.1f + s * 0.7f, 0.2f + s * 0.8f}},
+        {{0.1f, 0.2f, 0.3f, 0.9f, 0.4f, 0.5f}, 1, {s * 0.3f + 0.3f + 0.45f}},
+    };
+    for (const Case& c : cases) {
+        AudioChunk chunk;
+        chunk.sampleRate = 48000;
+        for (const float v : c.in)
+            chunk.buffer.push_back({v, v});
+        std::vector<float> out(c.channels, 0.0f);
+        mixFrame(chunk, 0, 1, c.channels, out.data());
+        for (int i = 0; i < c.channels; ++i)
+            EXPECT_NEAR(out[i], c.out[i], 1e-6) << c.in.size() << " to " << c.channels;
+    }
+}
