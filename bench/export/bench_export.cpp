@@ -83,7 +83,8 @@ double timed(const QString& program, const QStringList& arguments) {
     return clock.elapsed() / 1000.0;
 }
 
-// Camera-like footage: moving patterns under fresh grain on every frame.
+// Camera-like footage: moving patterns under fresh grain on every frame, at
+// the bitrate a phone records 1080p at.
 void makeFootage(const fs::path& file, int seconds) {
     timed("ffmpeg",
           {"-v", "error", "-y", "-f", "lavfi", "-i",
@@ -91,8 +92,9 @@ void makeFootage(const fs::path& file, int seconds) {
                .arg(seconds),
            "-f", "lavfi", "-i",
            QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds), "-ac",
-           "2", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-g", "60", "-pix_fmt",
-           "yuv420p", "-c:a", "aac", "-b:a", "192k", QString::fromStdString(file.string())});
+           "2", "-c:v", "libx264", "-preset", "veryfast", "-b:v", "16M", "-maxrate", "20M",
+           "-bufsize", "32M", "-g", "60", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k",
+           QString::fromStdString(file.string())});
 }
 
 TextItem subtitle(Micros duration) {

@@ -10,13 +10,13 @@
 #include "media_sources.h"
 #include "mp4_encoding.h"
 
-#include <QPointer>
+#include <QCoreApplication>
+#include <QThreadPool>
 
 #include <array>
 #include <cmath>
 #include <map>
 #include <memory>
-#include <thread>
 
 namespace ruvo::exporting {
 
@@ -192,8 +192,15 @@ ExportResult render(Run& run, const std::function<void(double)>& progress) {
             videoCodec, audioCodec};
 }
 
+// On the shared pool, which the application waits for when it ends; a run
+// still going then is cancelled, so that it stops at its next frame instead
+// of drawing while the program comes apart.
 void startWorker(const std::shared_ptr<Run>& run) {
-    std::thread([run] {
+    if (!run->options.signal) run->options.signal = std::make_shared<std::atomic<bool>>(false);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, run->context.get(),
+                         [token = run->options.signal] { token->store(true); });
+    QThreadPool::globalInstance()->start([run] {
         const auto progress = [&run](double fraction) {
             post(*run, [run, fraction] {
                 if (run->options.onProgress) run->options.onProgress(fraction);
@@ -211,7 +218,7 @@ void startWorker(const std::shared_ptr<Run>& run) {
         } catch (const std::exception& error) {
             fail(run, {QStringLiteral("Error"), QString::fromStdString(error.what())});
         }
-    }).detach();
+    });
 }
 
 // Opens the records one after the other, then hands the run to the worker.

@@ -8,6 +8,7 @@
 #include "media_sources.h"
 #include "temp_folder.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -317,7 +318,7 @@ TEST_F(ExportVideoTest, FailsOnAnEmptyProjectAndOnMediaThatCannotBeOpened) {
     EXPECT_TRUE(missing.progress.empty());
 }
 
-TEST_F(ExportVideoTest, CancelsDuringTheFramesAndDuringTheMixdown) {
+TEST_F(ExportVideoTest, CancelsDuringTheFramesTheMixdownAndWhenTheProgramQuits) {
     const MediaAsset clip = addMedia("video", "clip_h264.mp4", 6 * kSecond);
     place("main", clip, 0, 3 * kSecond);
 
@@ -327,6 +328,15 @@ TEST_F(ExportVideoTest, CancelsDuringTheFramesAndDuringTheMixdown) {
     EXPECT_EQ(frames.failure->message, "Cancelado");
     EXPECT_FALSE(frames.result);
     EXPECT_LT(frames.progress.back(), 1.0);
+
+    // A run still going when the program quits is cancelled, so that it
+    // ends before the application is torn down.
+    const Finished quitting = run(720, 30, {}, [](double) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit");
+        return false;
+    });
+    ASSERT_TRUE(quitting.failure);
+    EXPECT_TRUE(quitting.failure->cancelled());
 
     m_cancelAtOnce = true;
     const Finished mixing = run(720, 30);
