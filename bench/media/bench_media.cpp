@@ -43,7 +43,7 @@ int main() {
     fmt::print("making footage...\n");
     if (!run(fmt::format("ffmpeg -hide_banner -loglevel error -y -f lavfi -i "
                          "testsrc2=size=1920x1080:rate=30:duration={} -vf noise=alls=12:allf=t "
-                         "-c:v libx264 -preset veryfast -g 60 -pix_fmt yuv420p {}",
+                         "-c:v libx264 -preset veryfast -g 60 -sc_threshold 0 -pix_fmt yuv420p {}",
                          length, clip)) ||
         !run(fmt::format("ffmpeg -hide_banner -loglevel error -y -f lavfi -i "
                          "sine=frequency=330:sample_rate=48000:duration=60 -ac 2 -c:a aac {}",
@@ -73,7 +73,9 @@ int main() {
                    fps, ffmpegFps, fps / ffmpegFps, ffmpegHeldFps, fps / ffmpegHeldFps);
     }
 
-    // One full GOP (60 frames from a key frame), the unit a seek costs.
+    // One full GOP (60 frames from the key frame at 4 s), the unit a seek
+    // costs, beside 60 frames at the command line's rate with our decoder
+    // threads.
     start = Clock::now();
     {
         const auto sequence = reader->framesFrom(4.0);
@@ -81,6 +83,7 @@ int main() {
             sequence->pull();
     }
     const double gop = secondsSince(start) * 1000;
+    const double ffmpegGop = 60 / ffmpegHeldFps * 1000;
 
     // Random seeks.
     std::mt19937 random(7);
@@ -96,8 +99,9 @@ int main() {
     const double median = percentile(latencies, 0.5);
     const double p95 = percentile(latencies, 0.95);
     fmt::print("random seekExact (2 s key frames): median {:.1f} ms, p95 {:.1f} ms (target p95 < "
-               "150 ms); one full GOP decode {:.1f} ms; p95 / GOP {:.2f}\n",
-               median, p95, gop, p95 / gop);
+               "150 ms); one full GOP decode {:.1f} ms; p95 / GOP {:.2f}; ffmpeg -threads 3 on "
+               "60 frames {:.1f} ms\n",
+               median, p95, gop, p95 / gop, ffmpegGop);
 
     // Mixdown of four overlapping 60 s clips.
     const std::map<std::string, OpenedPtr> opened = {{"m", openMediaFile(sound, MediaAsset{})}};

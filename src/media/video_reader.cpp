@@ -5,6 +5,8 @@
 
 #include <QTransform>
 
+#include <limits>
+
 namespace ruvo {
 
 namespace {
@@ -66,6 +68,44 @@ double stampOf(const AVFrame& frame, AVRational timeBase) {
     return pts == AV_NOPTS_VALUE ? 0 : ff::seconds(pts, timeBase);
 }
 
+// Which packets before the start need not become pictures. The frame shown
+// at start is the last one not after it, so a packet is never shown once a
+// later one in display order is known to be not after start; if nothing
+// refers to its picture either, the decoder may skip it. Packets come in
+// decode order, so the later one is known when it was read before (as the
+// anchors of bidirectional pictures are). Only for H.264, where a picture
+// marked unreferenced is so for every later one; an HEVC picture marked so
+// may still serve pictures of a higher temporal layer.
+class Preroll {
+  public:
+    Preroll(double start, const AVStream& stream)
+        : m_start(start), m_timeBase(stream.time_base),
+          m_active(stream.codecpar->codec_id == AV_CODEC_ID_H264) {}
+
+    // Whether the packet's picture is never shown; the packet counts as
+    // read from now on.
+    bool unseen(const AVPacket& packet) {
+        const int64_t pts = packet.pts;
+        if (!m_active || pts == AV_NOPTS_VALUE) return false;
+        const bool hidden = pts < m_latest;
+        if (pts > m_latest && ff::seconds(pts, m_timeBase) <= m_start) m_latest = pts;
+        return hidden;
+    }
+    // Pictures are placed by their best timestamp, which follows the
+    // packets' only while those are sound; skipping stops for good once
+    // the two part.
+    void check(const AVFrame& frame) {
+        if (frame.best_effort_timestamp != frame.pts) m_active = false;
+    }
+
+  private:
+    double m_start;
+    AVRational m_timeBase;
+    bool m_active;
+    // The latest packet read that is not after start.
+    int64_t m_latest = std::numeric_limits<int64_t>::min();
+};
+
 } // namespace
 
 FrameSequence::FrameSequence(std::filesystem::path path, TrackInfo track,
@@ -104,6 +144,11 @@ void FrameSequence::end() {
     if (m_thread.joinable()) m_thread.join();
 }
 
+bool FrameSequence::ended() {
+    std::lock_guard lock(m_mutex);
+    return m_ended;
+}
+
 bool FrameSequence::offer(FramePtr frame) {
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return m_ready.size() < kWaiting || m_ended; });
@@ -127,6 +172,7 @@ void FrameSequence::decode() {
             av_seek_frame(format.get(), m_track.index, ff::toTimestamp(m_start, stream.time_base),
                           AVSEEK_FLAG_BACKWARD);
         Converter converter(m_track);
+        Preroll preroll(m_start, stream);
         ff::Packet packet = ff::makePacket();
         ff::Frame frame = ff::makeFrame();
         // The latest frame not after start, given once a later one shows up.
@@ -142,6 +188,7 @@ void FrameSequence::decode() {
             return offer(std::move(made));
         };
         auto take = [&]() -> bool {
+            preroll.check(*frame);
             if (!giving && stampOf(*frame, stream.time_base) <= m_start) {
                 if (!candidate) candidate = ff::makeFrame();
                 av_frame_unref(candidate.get());
@@ -166,21 +213,30 @@ void FrameSequence::decode() {
                 if (!take()) return AVERROR_EXIT;
             }
         };
-        bool more = true;
-        while (more) {
-            throwIfClosed(*m_closed);
-            const int read = av_read_frame(format.get(), packet.get());
-            if (read == AVERROR_EOF) break;
-            ff::check(read);
-            if (packet->stream_index == m_track.index) {
-                const int sent = avcodec_send_packet(decoder.get(), packet.get());
-                // A damaged packet is skipped, as players do.
-                if (sent < 0 && sent != AVERROR_INVALIDDATA) ff::check(sent);
-                more = drain() != AVERROR_EXIT;
+        // False when the sequence was ended meanwhile. Pictures before the
+        // start are decoded without being offered, so ending is also looked
+        // for between packets.
+        auto feed = [&]() -> bool {
+            for (;;) {
+                if (ended()) return false;
+                throwIfClosed(*m_closed);
+                const int read = av_read_frame(format.get(), packet.get());
+                if (read == AVERROR_EOF) return true;
+                ff::check(read);
+                if (packet->stream_index == m_track.index) {
+                    // Frame threads copy this setting when the packet is
+                    // handed to one of them, so it holds for this packet.
+                    decoder->skip_frame =
+                        preroll.unseen(*packet) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+                    const int sent = avcodec_send_packet(decoder.get(), packet.get());
+                    // A damaged packet is skipped, as players do.
+                    if (sent < 0 && sent != AVERROR_INVALIDDATA) ff::check(sent);
+                    if (drain() == AVERROR_EXIT) return false;
+                }
+                av_packet_unref(packet.get());
             }
-            av_packet_unref(packet.get());
-        }
-        if (more) {
+        };
+        if (feed()) {
             avcodec_send_packet(decoder.get(), nullptr);
             if (drain() != AVERROR_EXIT && !giving && candidate) give(*candidate);
         }

@@ -35,6 +35,7 @@ class FrameSequence {
 
   private:
     void decode();
+    bool ended();
     bool offer(FramePtr frame);
 
     std::filesystem::path m_path;

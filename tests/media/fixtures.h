@@ -6,3 +6,7 @@
 inline std::filesystem::path fixture(const std::string& name) {
     return std::filesystem::path(RUVO_MEDIA_FIXTURES) / name;
 }
+
+// Runs the ffmpeg command line with `arguments` (quiet, overwriting); false
+// when it fails. For media a test makes itself in a folder of its own.
+bool runFfmpeg(const std::string& arguments);

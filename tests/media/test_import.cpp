@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 using namespace ruvo;
@@ -114,6 +116,37 @@ TEST(ProbeBatch, GivesEveryWarningTextAndSkipsTheFile) {
     EXPECT_EQ(probeBatch({pickFile(fake)}, ImportTarget::main).warnings,
               std::vector<std::string>{"No pudimos abrir \"foto.png\": parece dañado o en un "
                                        "formato que este equipo no lee."});
+}
+
+TEST(ProbeBatch, WarnsWhenTheVideoCannotBeDecodedHere) {
+    QTemporaryDir folder;
+    const std::string dir = folder.path().toStdString();
+    // AVS2 is carried and named by the library but has no decoder here; its
+    // raw demuxer wants no more than the start codes of a sequence header
+    // and of pictures.
+    {
+        const std::string header("\0\0\1\xb0\0\0\0\0\0\0\0\0", 12);
+        const std::string picture("\0\0\1\xb3\0\0\0\0\0\0\0\0", 12);
+        std::ofstream raw(dir + "/pictures.avs2", std::ios::binary);
+        for (int i = 0; i < 10; ++i)
+            raw << header << picture;
+    }
+    ASSERT_TRUE(runFfmpeg("-fflags +genpts -r 30 -f avs2 -i " + dir + "/pictures.avs2 -c copy " +
+                          dir + "/avs2.ts"));
+    // A Commodore 64 character set is written by the library but named by
+    // none of its readers.
+    ASSERT_TRUE(runFfmpeg("-f lavfi -i testsrc2=size=320x200:rate=30:duration=0.2 -c:v a64multi " +
+                          dir + "/c64.mkv"));
+    const std::pair<const char*, std::string> cases[] = {
+        {"avs2.ts", "No pudimos leer el video de \"avs2.ts\" (avs2) en este equipo."},
+        {"c64.mkv",
+         "No pudimos leer el video de \"c64.mkv\" (formato desconocido) en este equipo."},
+    };
+    for (const auto& [name, warning] : cases) {
+        const ProbedBatch batch = probeBatch({pickFile(dir + "/" + name)}, ImportTarget::main);
+        EXPECT_TRUE(batch.accepted.empty()) << name;
+        EXPECT_EQ(batch.warnings, std::vector<std::string>{warning});
+    }
 }
 
 TEST(ProbeBatch, WarnsWhenEveryFileForTheAudioLaneIsSilent) {

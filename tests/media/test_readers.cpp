@@ -4,6 +4,8 @@
 #include "media_error.h"
 #include "video_reader.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -119,6 +121,36 @@ TEST(VideoReader, GivesFramesUprightFromTheFrameShownAtStart) {
     while (sequence->pull())
         ++count;
     EXPECT_EQ(count, 15);
+}
+
+TEST(VideoReader, StartsOnTheSamePictureAsFromTheBeginningAmongBidirectionalOnes) {
+    // Three pictures that nothing refers to between each pair of anchors,
+    // most of them skipped when they come before the start.
+    QTemporaryDir folder;
+    const std::string clip = folder.path().toStdString() + "/bframes.mp4";
+    ASSERT_TRUE(runFfmpeg("-f lavfi -i testsrc2=size=160x120:rate=30:duration=3 -c:v libx264 "
+                          "-preset ultrafast -x264-params "
+                          "bframes=3:b-adapt=0:b-pyramid=none:keyint=60:scenecut=0 "
+                          "-pix_fmt yuv420p " +
+                          clip));
+    const auto container = Container::open(clip);
+    const VideoReader reader(container, *container->video());
+    std::vector<FramePtr> frames;
+    {
+        const auto sequence = reader.framesFrom(0);
+        while (FramePtr frame = sequence->pull())
+            frames.push_back(std::move(frame));
+    }
+    ASSERT_EQ(frames.size(), 90u);
+    // Each frame's own time and a time halfway to the next one.
+    for (const FramePtr& shown : frames)
+        for (const double into : {0.0, 0.5 / 30}) {
+            const double start = shown->timestamp + into;
+            const FramePtr first = reader.framesFrom(start)->pull();
+            ASSERT_TRUE(first) << start;
+            EXPECT_EQ(first->timestamp, shown->timestamp) << start;
+            EXPECT_TRUE(first->image == shown->image) << start;
+        }
 }
 
 TEST(VideoReader, FrameAtGivesTheFrameShownThenTheLastOneAndNoneBefore) {
