@@ -54,7 +54,7 @@ int main() {
             left[i] = static_cast<float>(0.3 * std::sin(i * 0.0576));
             right[i] = static_cast<float>(0.3 * std::sin(i * 0.0864));
         }
-        encoding.addAudio({left, right});
+        encoding.addAudio(std::move(left), std::move(right));
     }
     QImage picture(width, height, QImage::Format_RGB32);
     double painting = 0;

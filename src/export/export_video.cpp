@@ -157,14 +157,13 @@ ExportResult render(Run& run, const std::function<void(double)>& progress) {
     const std::optional<AudioCodec> audioCodec =
         hasSound(audible, run.opened) ? audioCodecFor(run.support) : std::nullopt;
 
-    // Encoded while the frames are, so it outlives the encoding.
-    AudioBuffer mixed;
     Mp4Encoding encoding(videoCodec, audioCodec, size, options.fps,
                          std::chrono::system_clock::now());
     if (audioCodec) {
-        mixed = mixdown(audible, run.opened, duration, audioSampleRate, audioChannels);
+        AudioBuffer mixed =
+            mixdown(audible, run.opened, duration, audioSampleRate, audioChannels);
         checkCancelled(options);
-        encoding.addAudio({mixed[0], mixed[1]});
+        encoding.addAudio(std::move(mixed[0]), std::move(mixed[1]));
     }
     progress(0.05);
 

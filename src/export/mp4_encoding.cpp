@@ -14,11 +14,13 @@ Mp4Encoding::Mp4Encoding(VideoCodec videoCodec, std::optional<AudioCodec> audioC
     m_writer.start();
 }
 
-void Mp4Encoding::addAudio(StereoBuffer buffer) {
+void Mp4Encoding::addAudio(std::vector<float> left, std::vector<float> right) {
     if (!m_audio || m_audioPackets.valid())
         throw ExportError("El archivo no tiene pista de audio");
     m_audioPackets = std::async(std::launch::async,
-                                [this, buffer] { return m_audio->encodeAll(buffer); });
+                                [this, left = std::move(left), right = std::move(right)] {
+                                    return m_audio->encodeAll({left, right});
+                                });
 }
 
 void Mp4Encoding::addFrame(const QImage& surface, std::int64_t n) {

@@ -30,11 +30,11 @@ class Mp4Encoding {
                 int fps, std::chrono::system_clock::time_point creationTime,
                 const char* x264Preset = defaultX264Preset);
 
-    // Encodes the whole mixed buffer, whose first sample is at time 0; only
-    // with an audio track, and before the first frame. The encoding runs on
-    // a thread of its own while the frames are encoded; the buffer must stay
-    // valid until finish() returns or the encoding is dropped.
-    void addAudio(StereoBuffer buffer);
+    // Encodes the whole mixed sound (48000 Hz, both channels of equal
+    // length), whose first sample is at time 0; only with an audio track,
+    // and before the first frame. It is encoded on a thread of its own while
+    // the frames are.
+    void addAudio(std::vector<float> left, std::vector<float> right);
     // Encodes the surface as frame n, from n / fps for 1 / fps seconds.
     void addFrame(const QImage& surface, std::int64_t n);
     // Flushes the video encoder and returns the whole file.

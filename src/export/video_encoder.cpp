@@ -1,5 +1,7 @@
 #include "video_encoder.h"
 
+#include "yuv_picture.h"
+
 #include <QImage>
 
 extern "C" {
@@ -70,22 +72,6 @@ VideoEncoder::VideoEncoder(VideoCodec codec, int width, int height, int fps, con
     m_frame->width = width;
     m_frame->height = height;
     check(av_frame_get_buffer(m_frame.get(), 0), "Sin memoria para un cuadro");
-    // Converting a large picture on one thread costs more than encoding it;
-    // swscale's slice threads share the rows and give the same result.
-    m_scale.reset(sws_alloc_context());
-    SwsContext* scale = m_scale.get();
-    if (!scale) throw ExportError("No se pudo preparar la conversión de color");
-    av_opt_set_int(scale, "srcw", width, 0);
-    av_opt_set_int(scale, "srch", height, 0);
-    av_opt_set_int(scale, "src_format", AV_PIX_FMT_BGRA, 0);
-    av_opt_set_int(scale, "dstw", width, 0);
-    av_opt_set_int(scale, "dsth", height, 0);
-    av_opt_set_int(scale, "dst_format", AV_PIX_FMT_YUV420P, 0);
-    av_opt_set_int(scale, "sws_flags", SWS_BICUBIC, 0);
-    av_opt_set_int(scale, "threads", 0, 0);
-    check(sws_init_context(scale, nullptr, nullptr), "No se pudo preparar la conversión de color");
-    sws_setColorspaceDetails(scale, sws_getCoefficients(SWS_CS_DEFAULT), 1,
-                             sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
 }
 
 VideoEncoder::~VideoEncoder() = default;
@@ -101,20 +87,7 @@ std::vector<PacketPtr> VideoEncoder::encode(const QImage& picture, std::int64_t 
                             ? picture
                             : picture.convertToFormat(QImage::Format_RGB32);
     check(av_frame_make_writable(m_frame.get()), "Sin memoria para un cuadro");
-    // The picture is lent to the conversion without a copy: a buffer that
-    // frees nothing, alive for the call.
-    FramePtr source(av_frame_alloc());
-    if (!source) throw ExportError("Sin memoria para un cuadro");
-    source->format = AV_PIX_FMT_BGRA;
-    source->width = bgra.width();
-    source->height = bgra.height();
-    source->linesize[0] = static_cast<int>(bgra.bytesPerLine());
-    source->data[0] = const_cast<uint8_t*>(bgra.constBits());
-    source->buf[0] = av_buffer_create(source->data[0], static_cast<int>(bgra.sizeInBytes()),
-                                      [](void*, uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
-    if (!source->buf[0]) throw ExportError("Sin memoria para un cuadro");
-    check(sws_scale_frame(m_scale.get(), m_frame.get(), source.get()),
-          "No se pudo convertir el cuadro");
+    toYuv420(bgra, *m_frame);
     m_frame->pts = frameIndex;
     m_frame->pict_type = isKeyFrame(frameIndex, m_fps) ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     return encodeFrame(m_context.get(), m_frame.get(), 1);

@@ -12,10 +12,6 @@
 #include <cstdint>
 #include <vector>
 
-extern "C" {
-#include <libswscale/swscale.h>
-}
-
 class QImage;
 
 namespace ruvo::exporting {
@@ -53,7 +49,6 @@ class VideoEncoder {
   private:
     CodecContextPtr m_context;
     FramePtr m_frame;
-    ff::Scale m_scale;
     int m_fps;
     int m_level;
 };

@@ -33,8 +33,8 @@ Made make(VideoCodec video, std::optional<AudioCodec> audio, OutputSize size, in
           std::int64_t frames, std::int64_t audioSamples = 0) {
     Mp4Encoding encoding(video, audio, size, fps, exportMoment);
     if (audio) {
-        const Tone tone = testTone(audioSamples);
-        encoding.addAudio({tone.left, tone.right});
+        Tone tone = testTone(audioSamples);
+        encoding.addAudio(std::move(tone.left), std::move(tone.right));
     }
     for (std::int64_t n = 0; n < frames; ++n)
         encoding.addFrame(testPicture(size.width, size.height, n), n);
