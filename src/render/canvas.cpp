@@ -1,16 +1,20 @@
 #include "canvas.h"
 
+#include "row_bands.h"
+
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QTextLayout>
 
 #include <map>
+#include <utility>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace ruvo::render {
 
@@ -140,8 +144,25 @@ void Canvas::setShadow(const QColor& color, double blur, double offsetX, double 
     m_state.shadow = {color, std::max(0.0, blur), offsetX, offsetY};
 }
 
+namespace {
+
+// The advance of a line of text. Captions measure the same words every
+// frame, and each measurement shapes the text anew, so advances are kept.
+double advanceOf(const QFont& font, const QString& text) {
+    thread_local std::map<std::pair<QString, QString>, double> kept;
+    std::pair<QString, QString> key(font.key(), text);
+    if (const auto it = kept.find(key); it != kept.end()) return it->second;
+    constexpr std::size_t kKept = 1024;
+    if (kept.size() >= kKept) kept.clear();
+    const double advance = QFontMetricsF(font).horizontalAdvance(text);
+    kept.emplace(std::move(key), advance);
+    return advance;
+}
+
+} // namespace
+
 double Canvas::measureText(const QString& text) const {
-    return QFontMetricsF(m_state.font).horizontalAdvance(text);
+    return advanceOf(m_state.font, text);
 }
 
 void Canvas::rect(double x, double y, double w, double h) {
@@ -169,6 +190,8 @@ void Canvas::fill() {
 void Canvas::clip() {
     m_painter.setWorldTransform(m_state.transform);
     m_painter.setClipPath(m_path, m_painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    const QPainterPath device = m_state.transform.map(m_path);
+    m_state.clip = m_state.clip ? m_state.clip->intersected(device) : device;
 }
 
 namespace {
@@ -192,7 +215,8 @@ bool Canvas::softLightRect(const QRectF& r) {
     if (m_state.mode != QPainter::CompositionMode_SoftLight || !m_state.filter.empty() ||
         m_state.shadow.active() || m_state.fill.style() != Qt::SolidPattern ||
         m_painter.hasClipping() || t.type() > QTransform::TxScale ||
-        m_target.format() != QImage::Format_ARGB32_Premultiplied)
+        (m_target.format() != QImage::Format_ARGB32_Premultiplied &&
+         m_target.format() != QImage::Format_RGB32))
         return false;
     // QPainter's soft-light fill composites the whole rectangle through a
     // generic per-pixel path; over an opaque backdrop the blend of one colour
@@ -218,8 +242,6 @@ bool Canvas::softLightRect(const QRectF& r) {
     const qsizetype lineBytes = m_target.bytesPerLine();
     const auto blend = [&](QRgb p, double cover) -> QRgb {
         const double ab = qAlpha(p) / 255.0;
-        if (ab == 1 && cover == 1)
-            return qRgba(opaque[0][qRed(p)], opaque[1][qGreen(p)], opaque[2][qBlue(p)], 255);
         const double a = as * cover;
         const std::array<int, 3> channel{qRed(p), qGreen(p), qBlue(p)};
         std::array<int, 3> out{};
@@ -232,20 +254,58 @@ bool Canvas::softLightRect(const QRectF& r) {
         return qRgba(std::min(out[0], alpha), std::min(out[1], alpha), std::min(out[2], alpha),
                      alpha);
     };
+    std::vector<double> coverX(static_cast<std::size_t>(x1 - x0));
+    for (int x = x0; x < x1; ++x)
+        coverX[static_cast<std::size_t>(x - x0)] = spanCover(x, device.left(), device.right());
     forRowBands(y1 - y0, static_cast<long long>(x1 - x0) * (y1 - y0), [&](int from, int to) {
         for (int y = y0 + from; y < y0 + to; ++y) {
             const double coverY = spanCover(y, device.top(), device.bottom());
-            auto* line = reinterpret_cast<QRgb*>(bits + y * lineBytes);
-            for (int x = x0; x < x1; ++x)
-                line[x] = blend(line[x], coverY * spanCover(x, device.left(), device.right()));
+            auto* line = reinterpret_cast<QRgb*>(bits + y * lineBytes) + x0;
+            for (int i = 0; i < x1 - x0; ++i) {
+                const QRgb p = line[i];
+                const double cover = coverY * coverX[static_cast<std::size_t>(i)];
+                line[i] =
+                    qAlpha(p) == 255 && cover == 1
+                        ? qRgba(opaque[0][qRed(p)], opaque[1][qGreen(p)], opaque[2][qBlue(p)], 255)
+                        : blend(p, cover);
+            }
         }
     });
     return true;
 }
 
+bool Canvas::opaqueRect(const QRectF& r) {
+    const QTransform& t = m_state.transform;
+    if (m_state.mode != QPainter::CompositionMode_SourceOver || !m_state.filter.empty() ||
+        m_state.shadow.active() || m_state.fill.style() != Qt::SolidPattern ||
+        m_state.fill.color().alpha() != 255 || m_state.alpha != 1 || m_state.clip ||
+        t.type() > QTransform::TxScale ||
+        (m_target.format() != QImage::Format_ARGB32_Premultiplied &&
+         m_target.format() != QImage::Format_RGB32))
+        return false;
+    // A frame-sized opaque fill is a plain store of one value; QPainter
+    // hands it to its own thread pool, whose start costs more than the fill.
+    const QRectF device = t.mapRect(r).normalized();
+    const QRect whole = device.toRect();
+    if (QRectF(whole) != device) return false;
+    const QRect area = whole & m_target.rect();
+    if (area.isEmpty()) return true;
+    const QRgb value = m_state.fill.color().rgba();
+    uchar* const bits = m_target.bits();
+    const qsizetype lineBytes = m_target.bytesPerLine();
+    forRowBands(area.height(), static_cast<long long>(area.width()) * area.height() / 4,
+                [&](int from, int to) {
+                    for (int y = area.top() + from; y < area.top() + to; ++y) {
+                        auto* line = reinterpret_cast<QRgb*>(bits + y * lineBytes);
+                        std::fill(line + area.left(), line + area.left() + area.width(), value);
+                    }
+                });
+    return true;
+}
+
 void Canvas::fillRect(double x, double y, double w, double h) {
     const QRectF r(x, y, w, h);
-    if (softLightRect(r)) return;
+    if (opaqueRect(r) || softLightRect(r)) return;
     const QBrush brush = m_state.fill;
     paint(r, [&](QPainter& p) { p.fillRect(r, brush); });
 }
@@ -280,15 +340,37 @@ void Canvas::drawImage(const QImage& image, const QRectF& dest) {
             // Filled as a path with the image as its brush: QPainter snaps the
             // edges of a scaled drawImage to whole pixels, which at this
             // scale would shift them by several pixels of the frame.
-            const QImage small = reduced(image, k);
+            // Only the blocks of the image that can reach the layer (with two
+            // blocks to spare for the sampling) are averaged: a backdrop
+            // enlarged past the frame shows little more than half of its
+            // picture. The blocks keep their places on the whole image's grid.
+            const QRectF seen =
+                t.inverted().mapRect(QRectF(0, 0, p.device()->width(), p.device()->height()));
+            const double toImageX = image.width() / dest.width();
+            const double toImageY = image.height() / dest.height();
+            const auto blockAt = [k](double v, int limit) {
+                return std::clamp(static_cast<int>(std::floor(v / k)), 0, (limit + k - 1) / k);
+            };
+            const int bx0 = blockAt((seen.left() - dest.left()) * toImageX, image.width()) - 2;
+            const int by0 = blockAt((seen.top() - dest.top()) * toImageY, image.height()) - 2;
+            const int bx1 = blockAt((seen.right() - dest.left()) * toImageX, image.width()) + 3;
+            const int by1 = blockAt((seen.bottom() - dest.top()) * toImageY, image.height()) + 3;
+            const QRect part = QRect(QPoint(std::max(0, bx0) * k, std::max(0, by0) * k),
+                                     QPoint(bx1 * k - 1, by1 * k - 1)) &
+                               image.rect();
+            if (part.isEmpty()) return;
+            const QImage view(image.constBits() + part.top() * image.bytesPerLine() +
+                                  part.left() * 4,
+                              part.width(), part.height(), image.bytesPerLine(), image.format());
+            const QImage small = reduced(view, k);
             QBrush brush(small);
-            brush.setTransform(QTransform::fromScale(dest.width() * k / image.width(),
-                                                     dest.height() * k / image.height()) *
-                               QTransform::fromTranslate(dest.left(), dest.top()));
+            const QPointF at(dest.left() + part.left() / toImageX,
+                             dest.top() + part.top() / toImageY);
+            brush.setTransform(QTransform::fromScale(k / toImageX, k / toImageY) *
+                               QTransform::fromTranslate(at.x(), at.y()));
             QPainterPath area;
-            area.addRect(QRectF(dest.topLeft(),
-                                QSizeF(dest.width() * small.width() * k / image.width(),
-                                       dest.height() * small.height() * k / image.height())));
+            area.addRect(
+                QRectF(at, QSizeF(small.width() * k / toImageX, small.height() * k / toImageY)));
             p.fillPath(area, brush);
         },
         {}, true);
@@ -325,7 +407,7 @@ double emMiddle(const QFont& font) {
 QPointF Canvas::textOrigin(const QString& text, double x, double y) const {
     const QFontMetricsF metrics(m_state.font);
     const double left =
-        m_state.align == TextAlign::Center ? x - metrics.horizontalAdvance(text) / 2 : x;
+        m_state.align == TextAlign::Center ? x - advanceOf(m_state.font, text) / 2 : x;
     const double size = m_state.font.pixelSize() > 0 ? m_state.font.pixelSize() : metrics.height();
     return {left, y + emMiddle(m_state.font) * size};
 }
@@ -333,7 +415,7 @@ QPointF Canvas::textOrigin(const QString& text, double x, double y) const {
 QRectF Canvas::textBounds(const QString& text, double x, double y, double extra) const {
     const QFontMetricsF metrics(m_state.font);
     const QPointF origin = textOrigin(text, x, y);
-    return QRectF(origin.x(), origin.y() - metrics.ascent(), metrics.horizontalAdvance(text),
+    return QRectF(origin.x(), origin.y() - metrics.ascent(), advanceOf(m_state.font, text),
                   metrics.height())
         .adjusted(-extra - metrics.height() * 0.3, -extra, extra + metrics.height() * 0.3, extra);
 }
@@ -412,6 +494,9 @@ void drawKept(QPainter& painter, const QString& key, const QRectF& userBounds,
     }
     painter.save();
     painter.resetTransform();
+    // (without the hints, which would send the copy through the slow path)
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(it->second.at, it->second.image);
     painter.restore();
 }
@@ -487,9 +572,43 @@ void Canvas::configure(QPainter& painter, const QTransform& transform) const {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, m_state.smoothing);
 }
 
+namespace {
+
+// Cuts a kept full-scale layer down to its pixels that are not transparent:
+// a layer has room for the whole blur around its drawing, and each frame
+// composites it again.
+void trimToInk(QImage& image, QRectF& at) {
+    if (image.isNull() || QSizeF(image.size()) != at.size() ||
+        image.format() != QImage::Format_ARGB32_Premultiplied)
+        return;
+    int top = image.height(), bottom = -1, left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int x0 = 0;
+        while (x0 < image.width() && qAlpha(line[x0]) == 0)
+            ++x0;
+        if (x0 == image.width()) continue;
+        int x1 = image.width() - 1;
+        while (qAlpha(line[x1]) == 0)
+            --x1;
+        top = std::min(top, y), bottom = y;
+        left = std::min(left, x0), right = std::max(right, x1);
+    }
+    const QRect ink =
+        bottom < 0 ? QRect(0, 0, 1, 1) : QRect(QPoint(left, top), QPoint(right, bottom));
+    if (ink == image.rect()) return;
+    image = image.copy(ink);
+    at = QRectF(at.topLeft() + QPointF(ink.topLeft()), QSizeF(ink.size()));
+}
+
+} // namespace
+
 void Canvas::paint(const QRectF& userBounds, const std::function<void(QPainter&)>& op,
                    const QString& reuseKey, bool isImage) {
     const Shadow& shadow = m_state.shadow;
+    if (!shadow.active() && largestBlur(m_state.filter) == 0 && reuseKey.isEmpty() &&
+        paintInBands(m_state.transform.mapRect(userBounds), op))
+        return;
     if (m_state.filter.empty() && !shadow.active()) {
         configure(m_painter, m_state.transform);
         m_painter.setOpacity(m_state.alpha);
@@ -522,6 +641,8 @@ void Canvas::paint(const QRectF& userBounds, const std::function<void(QPainter&)
         if (!key.isEmpty()) {
             constexpr std::size_t kKept = 96;
             if (kept.size() >= kKept) kept.clear();
+            trimToInk(fresh.cast, fresh.castAt);
+            trimToInk(fresh.picture, fresh.pictureAt);
             result = &kept.emplace(key, std::move(fresh)).first->second;
         }
     }
@@ -531,33 +652,85 @@ void Canvas::paint(const QRectF& userBounds, const std::function<void(QPainter&)
 }
 
 void Canvas::composite(const QImage& image, const QRectF& at) {
-    const QRect rows = at.toAlignedRect() & m_target.rect();
-    constexpr long long kBanded = 200000;
-    if (m_painter.hasClipping() || static_cast<long long>(rows.width()) * rows.height() < kBanded) {
-        m_painter.resetTransform();
-        m_painter.setOpacity(m_state.alpha);
-        m_painter.setCompositionMode(m_state.mode);
-        m_painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        m_painter.drawImage(at, image);
+    // A layer lies on whole pixels, so its edges need no antialiasing; and
+    // with either hint on QPainter blends even an unscaled image through its
+    // generic path, several times slower than a plain copy.
+    const bool scaled = QSizeF(image.size()) != at.size();
+    const auto draw = [&](QPainter& p, const QTransform& toDevice) {
+        p.setTransform(toDevice);
+        p.setOpacity(m_state.alpha);
+        p.setCompositionMode(m_state.mode);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
+        p.drawImage(at, image);
+    };
+    if (inBands(at, [&](QPainter& bp, const QRect& band) {
+            draw(bp, QTransform::fromTranslate(0, -band.top()));
+        }))
         return;
-    }
-    // Enlarging a blurred layer back over the frame is a bilinear pass that
-    // QPainter runs on one thread, so bands of the target are painted apart.
+    draw(m_painter, QTransform());
+}
+
+namespace {
+
+// A reusable image of at least `size` for this thread, for layers that live
+// only during one drawing operation.
+QImage scratchLayer(const QSize& size) {
+    thread_local QImage store;
+    if (store.width() < size.width() || store.height() < size.height())
+        store = QImage(size.expandedTo(store.size()), QImage::Format_ARGB32_Premultiplied);
+    return QImage(store.bits(), size.width(), size.height(), store.bytesPerLine(),
+                  QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
+bool Canvas::inBands(const QRectF& area, const std::function<void(QPainter&, const QRect&)>& draw) {
+    QRect rows = area.toAlignedRect() & m_target.rect();
+    if (m_state.clip) rows &= m_state.clip->boundingRect().toAlignedRect();
+    // Below this QPainter's own single-threaded pass costs less than the
+    // hand-over to the bands.
+    constexpr long long kBanded = 150000;
+    if (static_cast<long long>(rows.width()) * rows.height() < kBanded) return false;
     uchar* const bits = m_target.bits();
     const qsizetype lineBytes = m_target.bytesPerLine();
     forRowBands(rows.height(), static_cast<long long>(rows.width()) * rows.height() * 4,
                 [&](int y0, int y1) {
-                    const int top = rows.top() + y0;
-                    QImage band(bits + top * lineBytes, m_target.width(), y1 - y0, lineBytes,
-                                m_target.format());
-                    QPainter bp(&band);
-                    bp.setRenderHint(QPainter::Antialiasing, true);
-                    bp.setRenderHint(QPainter::SmoothPixmapTransform, true);
-                    bp.setOpacity(m_state.alpha);
-                    bp.setCompositionMode(m_state.mode);
-                    bp.translate(0, -top);
-                    bp.drawImage(at, image);
+                    const QRect band(rows.left(), rows.top() + y0, rows.width(), y1 - y0);
+                    QImage view(bits + band.top() * lineBytes, m_target.width(), band.height(),
+                                lineBytes, m_target.format());
+                    QPainter bp(&view);
+                    if (m_state.clip) bp.setClipPath(m_state.clip->translated(0, -band.top()));
+                    draw(bp, band);
                 });
+    return true;
+}
+
+bool Canvas::paintInBands(const QRectF& device, const std::function<void(QPainter&)>& op) {
+    // The drawing goes straight to the target, or, under colour filters
+    // (which act on each pixel alone), through a layer of one band at a time.
+    return inBands(device, [&](QPainter& bp, const QRect& band) {
+        const QTransform toBand = m_state.transform * QTransform::fromTranslate(0, -band.top());
+        bp.setOpacity(m_state.alpha);
+        bp.setCompositionMode(m_state.mode);
+        if (m_state.filter.empty()) {
+            configure(bp, toBand);
+            op(bp);
+            return;
+        }
+        const QRect box = device.toAlignedRect() & band;
+        if (box.isEmpty()) return;
+        QImage layer = scratchLayer(box.size());
+        layer.fill(Qt::transparent);
+        {
+            QPainter lp(&layer);
+            configure(lp, m_state.transform * QTransform::fromTranslate(-box.left(), -box.top()));
+            op(lp);
+        }
+        applyFilter(layer, m_state.filter);
+        bp.translate(0, -band.top());
+        bp.drawImage(box.topLeft(), layer);
+    });
 }
 
 bool Canvas::filtered(const QRectF& userBounds, const std::function<void(QPainter&)>& op,
@@ -579,33 +752,47 @@ bool Canvas::filtered(const QRectF& userBounds, const std::function<void(QPainte
     const int height = static_cast<int>(std::ceil(device.bottom() - origin.y()));
     const int reduce = blurReduction(blur);
     const int drawn = isImage && reduce >= kReducedDraw ? reduce : 1;
-    QImage layer((width + drawn - 1) / drawn, (height + drawn - 1) / drawn,
-                 QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
     const QTransform toLayer = m_state.transform *
                                QTransform::fromTranslate(-origin.x(), -origin.y()) *
                                QTransform::fromScale(1.0 / drawn, 1.0 / drawn);
+    // Drawn full-size, an image is averaged down for its blur band by band.
+    const int shrink = isImage && drawn == 1 ? reduce : drawn;
+    QImage layer((width + shrink - 1) / shrink, (height + shrink - 1) / shrink,
+                 QImage::Format_ARGB32_Premultiplied);
     if (isImage && drawn == 1) {
         // A scaled image draw is the bulk of a filtered clip and QPainter
-        // runs it on one thread, so bands of the layer are painted apart.
+        // runs it on one thread, so bands of the layer are painted apart,
+        // and averaged down while they are still in the cache.
         uchar* const bits = layer.bits();
         const qsizetype lineBytes = layer.bytesPerLine();
-        forRowBands(layer.height(), static_cast<long long>(layer.width()) * layer.height() * 4,
+        forRowBands(layer.height(), static_cast<long long>(width) * height * 4,
                     [&](int y0, int y1) {
-                        QImage band(bits + y0 * lineBytes, layer.width(), y1 - y0, lineBytes,
-                                    layer.format());
-                        QPainter lp(&band);
-                        configure(lp, toLayer * QTransform::fromTranslate(0, -y0));
-                        op(lp);
+                        const int top = y0 * shrink;
+                        const int rows = std::min(height, y1 * shrink) - top;
+                        QImage band = shrink > 1 ? scratchLayer(QSize(width, rows))
+                                                 : QImage(bits + y0 * lineBytes, width, rows,
+                                                          lineBytes, layer.format());
+                        band.fill(Qt::transparent);
+                        {
+                            QPainter lp(&band);
+                            configure(lp, toLayer * QTransform::fromTranslate(0, -top));
+                            op(lp);
+                        }
+                        if (shrink == 1) return;
+                        const QImage part = reduced(band, shrink);
+                        for (int y = 0; y < part.height(); ++y)
+                            std::memcpy(bits + (y0 + y) * lineBytes, part.constScanLine(y),
+                                        static_cast<std::size_t>(part.width()) * 4);
                     });
     } else {
+        layer.fill(Qt::transparent);
         QPainter lp(&layer);
         configure(lp, toLayer);
         op(lp);
     }
     FilterChain chain = m_state.filter;
     if (reduce > 1) {
-        if (drawn == 1) layer = reduced(layer, reduce);
+        if (shrink == 1) layer = reduced(layer, reduce);
         for (auto& fn : chain)
             if (fn.kind == FilterFunction::Kind::Blur) fn.amount = reducedSigma(fn.amount, reduce);
     }
@@ -621,6 +808,22 @@ bool Canvas::filtered(const QRectF& userBounds, const std::function<void(QPainte
         out.castAt = QRectF(out.pictureAt.topLeft() + QPointF(shadow.x, shadow.y),
                             QSizeF(cast.width(), cast.height()) * (reduce * castReduce));
         out.cast = tinted(cast, shadow.color);
+        // A shadow offset by a fraction of a pixel would be resampled at
+        // every composite; at full scale it is resampled once here instead,
+        // so that a kept shadow is a plain copy afterwards.
+        const QPointF at = out.castAt.topLeft();
+        const QPointF whole(std::floor(at.x()), std::floor(at.y()));
+        if (reduce * castReduce == 1 && at != whole) {
+            QImage shifted(out.cast.width() + 1, out.cast.height() + 1,
+                           QImage::Format_ARGB32_Premultiplied);
+            shifted.fill(Qt::transparent);
+            QPainter sp(&shifted);
+            sp.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            sp.drawImage(QRectF(at - whole, out.castAt.size()), out.cast);
+            sp.end();
+            out.cast = std::move(shifted);
+            out.castAt = QRectF(whole, QSizeF(out.cast.size()));
+        }
     }
     out.picture = std::move(layer);
     return true;

@@ -4,6 +4,13 @@
 // QPainter over a QImage. It has the operations frame, clip and text drawing
 // use and no more. Not thread-safe; one canvas per thread.
 //
+// Large pixel work runs in bands on the render module's own small pool of
+// threads (see row_bands.h), and what repeats from frame to frame (text
+// rasters, shadowed captions, measured words) is kept per thread, not per
+// canvas: a canvas may be made for each frame or kept over many frames for
+// the same target, at the same speed. Frames are fastest drawn from one
+// thread at a time, as export and preview do.
+//
 // A path is built and then filled or clipped in the coordinates in force at
 // that moment (callers do not transform between beginPath and fill or clip).
 
@@ -99,6 +106,7 @@ class Canvas {
         Shadow shadow;
         QFont font;
         TextAlign align = TextAlign::Left;
+        std::optional<QPainterPath> clip; // in device coordinates
     };
 
     // Runs one drawing operation (given in user coordinates, covering
@@ -126,9 +134,20 @@ class Canvas {
     // Draws a device-space image over `at` with the state's alpha and
     // composite operation.
     void composite(const QImage& image, const QRectF& at);
+    // Runs draw(painter, band) for bands of the target's rows covering the
+    // device rectangle `area` side by side, each painter over its band's rows
+    // in the band's coordinates and clipped as the target is; false, having
+    // drawn nothing, when the area is too small to gain from it.
+    bool inBands(const QRectF& area, const std::function<void(QPainter&, const QRect&)>& draw);
+    // An operation without blur or shadow, covering `device`, drawn in bands;
+    // false as inBands.
+    bool paintInBands(const QRectF& device, const std::function<void(QPainter&)>& op);
     // Fills `r` straight into the target when the state allows a soft-light
     // fill to be done by hand; false leaves it to the painter.
     bool softLightRect(const QRectF& r);
+    // Fills `r` straight into the target when it is an opaque colour over
+    // whole pixels without clip; false leaves it to the painter.
+    bool opaqueRect(const QRectF& r);
     void configure(QPainter& painter, const QTransform& transform) const;
     QPointF textOrigin(const QString& text, double x, double y) const;
     QRectF textBounds(const QString& text, double x, double y, double extra) const;

@@ -1,11 +1,13 @@
 #include "filter_chain.h"
 
+#include "row_bands.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <optional>
-#include <thread>
 
 namespace ruvo::render {
 
@@ -145,52 +147,61 @@ std::vector<ColorMatrix> foldRuns(FilterChain::const_iterator first,
     return runs;
 }
 
-// Pixels go through in blocks laid out one channel after another, so that
-// the matrix arithmetic runs on vectors.
-void applyMatrices(QImage& image, const std::vector<ColorMatrix>& runs) {
+// One line of pixels through the runs. The pixels go through in blocks laid
+// out one channel after another, so that the arithmetic runs on vectors;
+// the processor's widest vectors are used where it has AVX2 (without fused
+// multiply-add, so that every processor gets the same bits).
+__attribute__((target_clones("avx2", "default"))) void
+matrixLine(QRgb* px, int w, const ColorMatrix* runs, std::size_t count) {
     constexpr int kBlock = 64;
-    static const std::array<float, 256> inverse = [] {
-        std::array<float, 256> table{};
-        for (int i = 1; i < 256; ++i)
-            table[static_cast<std::size_t>(i)] = 1.0f / i;
-        return table;
-    }();
+    alignas(32) float r[kBlock], g[kBlock], b[kBlock], a[kBlock];
+    alignas(32) std::uint32_t block[kBlock];
+    for (int x0 = 0; x0 < w; x0 += kBlock) {
+        const int n = std::min(kBlock, w - x0);
+        std::copy(px + x0, px + x0 + n, block);
+        std::fill(block + n, block + kBlock, 0u);
+        for (int i = 0; i < kBlock; ++i) {
+            const std::uint32_t p = block[i];
+            const int alpha = static_cast<int>(p >> 24);
+            // A transparent pixel has no colour, so any divisor serves (and
+            // this form, unlike std::max, keeps the loop on vectors).
+            const float inv = 1.0f / static_cast<float>(alpha + (alpha == 0));
+            a[i] = static_cast<float>(alpha);
+            r[i] = static_cast<float>(static_cast<int>((p >> 16) & 0xff)) * inv;
+            g[i] = static_cast<float>(static_cast<int>((p >> 8) & 0xff)) * inv;
+            b[i] = static_cast<float>(static_cast<int>(p & 0xff)) * inv;
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::array<float, 12> m = runs[k].m;
+            for (int i = 0; i < kBlock; ++i) {
+                const float nr = m[0] * r[i] + m[1] * g[i] + m[2] * b[i] + m[3];
+                const float ng = m[4] * r[i] + m[5] * g[i] + m[6] * b[i] + m[7];
+                const float nb = m[8] * r[i] + m[9] * g[i] + m[10] * b[i] + m[11];
+                r[i] = std::min(std::max(nr, 0.0f), 1.0f);
+                g[i] = std::min(std::max(ng, 0.0f), 1.0f);
+                b[i] = std::min(std::max(nb, 0.0f), 1.0f);
+            }
+        }
+        for (int i = 0; i < kBlock; ++i) {
+            const auto channel = [&](float v) {
+                return static_cast<std::uint32_t>(static_cast<int>(v * a[i] + 0.5f));
+            };
+            block[i] = static_cast<std::uint32_t>(static_cast<int>(a[i])) << 24 |
+                       channel(r[i]) << 16 | channel(g[i]) << 8 | channel(b[i]);
+        }
+        std::copy(block, block + n, px + x0);
+    }
+}
+
+void applyMatrices(QImage& image, const std::vector<ColorMatrix>& runs) {
     const int w = image.width();
     uchar* const bits = image.bits(); // not image.scanLine() on several threads
     const qsizetype lineBytes = image.bytesPerLine();
-    // Each pixel costs three matrix products, so the work is spread wider.
+    // Each pixel costs a few matrix products, so the work is spread wider.
     const long long work = 4LL * w * image.height();
     forRowBands(image.height(), work, [&](int y0, int y1) {
-        alignas(32) float r[kBlock], g[kBlock], b[kBlock], a[kBlock];
-        for (int y = y0; y < y1; ++y) {
-            auto* px = reinterpret_cast<QRgb*>(bits + y * lineBytes);
-            for (int x0 = 0; x0 < w; x0 += kBlock) {
-                const int n = std::min(kBlock, w - x0);
-                for (int i = 0; i < kBlock; ++i) {
-                    const QRgb p = i < n ? px[x0 + i] : 0;
-                    const float inv = inverse[static_cast<std::size_t>(qAlpha(p))];
-                    a[i] = static_cast<float>(qAlpha(p));
-                    r[i] = static_cast<float>(qRed(p)) * inv;
-                    g[i] = static_cast<float>(qGreen(p)) * inv;
-                    b[i] = static_cast<float>(qBlue(p)) * inv;
-                }
-                for (const ColorMatrix& run : runs) {
-                    const auto& m = run.m;
-                    for (int i = 0; i < kBlock; ++i) {
-                        const float nr = m[0] * r[i] + m[1] * g[i] + m[2] * b[i] + m[3];
-                        const float ng = m[4] * r[i] + m[5] * g[i] + m[6] * b[i] + m[7];
-                        const float nb = m[8] * r[i] + m[9] * g[i] + m[10] * b[i] + m[11];
-                        r[i] = std::min(std::max(nr, 0.0f), 1.0f);
-                        g[i] = std::min(std::max(ng, 0.0f), 1.0f);
-                        b[i] = std::min(std::max(nb, 0.0f), 1.0f);
-                    }
-                }
-                for (int i = 0; i < n; ++i)
-                    px[x0 + i] = qRgba(
-                        static_cast<int>(r[i] * a[i] + 0.5f), static_cast<int>(g[i] * a[i] + 0.5f),
-                        static_cast<int>(b[i] * a[i] + 0.5f), static_cast<int>(a[i]));
-            }
-        }
+        for (int y = y0; y < y1; ++y)
+            matrixLine(reinterpret_cast<QRgb*>(bits + y * lineBytes), w, runs.data(), runs.size());
     });
 }
 
@@ -296,23 +307,6 @@ void blurPlanes(typename P::Pixel* a, typename P::Pixel* b, int w, int h, int st
 
 } // namespace
 
-void forRowBands(int rows, long long pixels, const std::function<void(int, int)>& fn) {
-    constexpr long long kPixelsPerThread = 150000;
-    const int threads = static_cast<int>(std::clamp<long long>(
-        std::min<long long>(pixels / kPixelsPerThread, std::thread::hardware_concurrency()), 1,
-        std::max(1, rows)));
-    if (threads <= 1) {
-        fn(0, rows);
-        return;
-    }
-    std::vector<std::thread> pool;
-    for (int i = 1; i < threads; ++i)
-        pool.emplace_back(fn, rows * i / threads, rows * (i + 1) / threads);
-    fn(0, rows / threads);
-    for (auto& t : pool)
-        t.join();
-}
-
 FilterChain parseFilter(std::string_view text) {
     FilterChain chain;
     text = trim(text);
@@ -341,6 +335,20 @@ QImage reduced(const QImage& image, int factor) {
     const uchar* const inBits = image.constBits();
     uchar* const outBits = out.bits();
     const qsizetype inLine = image.bytesPerLine(), outLineBytes = out.bytesPerLine();
+    // Sums stay below 2^24, so for a block of fewer than 2^16 pixels a
+    // multiplication by the rounded-up reciprocal gives the exact quotient.
+    const std::uint64_t reciprocal = (std::uint64_t{1} << 40) / area + 1;
+    const auto mean = [&](int sum) {
+        const auto n = static_cast<std::uint64_t>(sum + area / 2);
+        return area < 65536 ? static_cast<int>(n * reciprocal >> 40) : static_cast<int>(n / area);
+    };
+    // Each channel gets 16 bits of a 64-bit word, so a run of up to 256
+    // pixels is summed with one addition per pixel.
+    const auto spread = [](QRgb p) {
+        std::uint64_t v = p;
+        v = (v | v << 16) & 0x0000ffff0000ffffull;
+        return (v | v << 8) & 0x00ff00ff00ff00ffull;
+    };
     forRowBands(h, static_cast<long long>(image.width()) * image.height(), [&](int y0, int y1) {
         std::vector<std::array<int, 4>> sums(static_cast<std::size_t>(w));
         for (int y = y0; y < y1; ++y) {
@@ -350,17 +358,22 @@ QImage reduced(const QImage& image, int factor) {
                 for (int x = 0; x < w; ++x) {
                     auto& s = sums[static_cast<std::size_t>(x)];
                     const int end = std::min(sourceW, (x + 1) * factor);
-                    for (int sx = x * factor; sx < end; ++sx) {
-                        const QRgb p = line[sx];
-                        s[0] += qAlpha(p), s[1] += qRed(p), s[2] += qGreen(p), s[3] += qBlue(p);
+                    for (int sx = x * factor; sx < end;) {
+                        const int runEnd = std::min(end, sx + 256);
+                        std::uint64_t run = 0;
+                        for (; sx < runEnd; ++sx)
+                            run += spread(line[sx]);
+                        s[0] += static_cast<int>(run >> 48),
+                            s[1] += static_cast<int>(run >> 32 & 0xffff);
+                        s[2] += static_cast<int>(run >> 16 & 0xffff),
+                            s[3] += static_cast<int>(run & 0xffff);
                     }
                 }
             }
             auto* outLine = reinterpret_cast<QRgb*>(outBits + y * outLineBytes);
             for (int x = 0; x < w; ++x) {
                 const auto& s = sums[static_cast<std::size_t>(x)];
-                outLine[x] = qRgba((s[1] + area / 2) / area, (s[2] + area / 2) / area,
-                                   (s[3] + area / 2) / area, (s[0] + area / 2) / area);
+                outLine[x] = qRgba(mean(s[1]), mean(s[2]), mean(s[3]), mean(s[0]));
             }
         }
     });

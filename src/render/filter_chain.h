@@ -8,7 +8,6 @@
 
 #include <QImage>
 
-#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -50,9 +49,5 @@ double reducedSigma(double sigma, int factor);
 
 // The largest blur deviation in the chain, 0 when it has none.
 double largestBlur(const FilterChain& chain);
-
-// Runs fn(firstRow, endRow) over [0, rows) on several threads when the work
-// is large enough to gain from it.
-void forRowBands(int rows, long long pixels, const std::function<void(int, int)>& fn);
 
 } // namespace ruvo::render

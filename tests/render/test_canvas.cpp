@@ -157,18 +157,70 @@ TEST(Canvas, ShadowFallsAtItsOffsetWithoutTheTransform) {
 }
 
 TEST(Canvas, ArcClipsACircle) {
-    QImage image = blankFrame(40, 40, Qt::black);
-    {
-        Canvas canvas(image);
-        canvas.beginPath();
-        canvas.arc(20, 20, 10, 0, 2 * M_PI);
-        canvas.clip();
-        canvas.setFillStyle(Qt::white);
-        canvas.fillRect(0, 0, 40, 40);
+    // Large frames are painted in bands, each clipped on its own.
+    for (const int size : {40, 800}) {
+        QImage image = blankFrame(size, size, Qt::black);
+        {
+            Canvas canvas(image);
+            canvas.beginPath();
+            canvas.arc(size / 2.0, size / 2.0, size / 4.0, 0, 2 * M_PI);
+            canvas.clip();
+            canvas.setFillStyle(Qt::white);
+            canvas.fillRect(0, 0, size, size);
+        }
+        const auto at = [&](double fx, double fy) {
+            return image.pixelColor(static_cast<int>(size * fx), static_cast<int>(size * fy));
+        };
+        EXPECT_TRUE(near(at(0.5, 0.5), Qt::white)) << size;
+        EXPECT_TRUE(near(at(0.5, 0.3), Qt::white)) << size;
+        EXPECT_TRUE(near(at(0.68, 0.68), Qt::black)) << size; // corner of the box, outside
+        EXPECT_TRUE(near(at(0.05, 0.5), Qt::black)) << size;
+        EXPECT_TRUE(near(at(0.5, 0.8), Qt::black)) << size;
     }
-    EXPECT_TRUE(near(image.pixelColor(20, 20), Qt::white));
-    EXPECT_TRUE(near(image.pixelColor(27, 27), Qt::black)); // corner of the box, outside
-    EXPECT_TRUE(near(image.pixelColor(2, 20), Qt::black));
+}
+
+// A colour filter on a large image runs band by band; the picture must be
+// the one a single layer gives: drawn alone, filtered, then composited.
+TEST(Canvas, BandedFilteredDrawMatchesOneLayer) {
+    QImage picture = blankFrame(300, 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            picture.setPixelColor(x, y, QColor(x % 256, (y * 3) % 256, (x + y) % 256));
+    const QRectF dest(20.5, 30.25, 655.5, 437);
+    const char* const filter = "saturate(1.6) contrast(1.2) sepia(0.3)";
+    const QColor backdrop(30, 90, 200);
+
+    QImage banded = blankFrame(700, 500, backdrop);
+    {
+        Canvas canvas(banded);
+        canvas.setGlobalAlpha(0.8);
+        canvas.setFilter(filter);
+        canvas.drawImage(picture, dest);
+    }
+    QImage layer = blankFrame(700, 500);
+    {
+        QPainter p(&layer);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(dest, picture);
+    }
+    applyFilter(layer, parseFilter(filter));
+    QImage single = blankFrame(700, 500, backdrop);
+    {
+        QPainter p(&single);
+        p.setOpacity(0.8);
+        p.drawImage(0, 0, layer);
+    }
+    int worst = 0;
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 700; ++x) {
+            const QRgb a = banded.pixel(x, y), b = single.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+        }
+    // QPainter samples a band's rows from an origin shifted by whole rows,
+    // which may round a channel the other way.
+    EXPECT_LE(worst, 2);
 }
 
 } // namespace ruvo::render
