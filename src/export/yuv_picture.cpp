@@ -2,7 +2,6 @@
 
 #include <QImage>
 
-#include <algorithm>
 #include <cstdint>
 
 namespace ruvo::exporting {
@@ -14,9 +13,20 @@ constexpr int kYr = 11966, kYg = 40254, kYb = 4064;
 constexpr int kUr = -6596, kUg = -22188, kUb = 28784;
 constexpr int kVr = 28784, kVg = -26145, kVb = -2639;
 
-inline std::uint8_t luma(const std::uint8_t* bgra) {
+// Whole 32-bit pixels, taken apart with shifts, keep the loops vectorisable.
+inline int red(std::uint32_t p) {
+    return static_cast<int>((p >> 16) & 0xff);
+}
+inline int green(std::uint32_t p) {
+    return static_cast<int>((p >> 8) & 0xff);
+}
+inline int blue(std::uint32_t p) {
+    return static_cast<int>(p & 0xff);
+}
+
+inline std::uint8_t luma(std::uint32_t p) {
     return static_cast<std::uint8_t>(
-        ((kYr * bgra[2] + kYg * bgra[1] + kYb * bgra[0] + (1 << 15)) >> 16) + 16);
+        ((kYr * red(p) + kYg * green(p) + kYb * blue(p) + (1 << 15)) >> 16) + 16);
 }
 
 // From sums over four pixels; the offset keeps the sum positive before the
@@ -25,33 +35,53 @@ inline std::uint8_t chroma(int kr, int kg, int kb, int r, int g, int b) {
     return static_cast<std::uint8_t>((kr * r + kg * g + kb * b + (128 << 18) + (1 << 17)) >> 18);
 }
 
+void lumaRow(const std::uint32_t* __restrict pixels, std::uint8_t* __restrict out, int width) {
+    for (int x = 0; x < width; ++x)
+        out[x] = luma(pixels[x]);
+}
+
+// Chroma of the 2 x 2 blocks of two rows; an odd last column pairs with
+// itself.
+void chromaRow(const std::uint32_t* __restrict top, const std::uint32_t* __restrict bottom,
+               std::uint8_t* __restrict u, std::uint8_t* __restrict v, int width) {
+    const int blocks = width / 2;
+    for (int i = 0; i < blocks; ++i) {
+        const std::uint32_t a = top[2 * i], b = top[2 * i + 1];
+        const std::uint32_t c = bottom[2 * i], d = bottom[2 * i + 1];
+        const int r = red(a) + red(b) + red(c) + red(d);
+        const int g = green(a) + green(b) + green(c) + green(d);
+        const int bl = blue(a) + blue(b) + blue(c) + blue(d);
+        u[i] = chroma(kUr, kUg, kUb, r, g, bl);
+        v[i] = chroma(kVr, kVg, kVb, r, g, bl);
+    }
+    if (width % 2) {
+        const std::uint32_t a = top[width - 1], c = bottom[width - 1];
+        const int r = 2 * (red(a) + red(c));
+        const int g = 2 * (green(a) + green(c));
+        const int bl = 2 * (blue(a) + blue(c));
+        u[blocks] = chroma(kUr, kUg, kUb, r, g, bl);
+        v[blocks] = chroma(kVr, kVg, kVb, r, g, bl);
+    }
+}
+
 } // namespace
 
 void toYuv420(const QImage& picture, AVFrame& frame) {
     const int width = picture.width();
     const int height = picture.height();
+    const auto row = [&](int y) {
+        return reinterpret_cast<const std::uint32_t*>(picture.constScanLine(y));
+    };
+    const auto plane = [&](int index, int y) {
+        return frame.data[index] + static_cast<std::ptrdiff_t>(y) * frame.linesize[index];
+    };
+    // Two rows at a time, so that each pixel comes from memory once: the
+    // chroma pass finds the rows still in the cache.
     for (int y = 0; y < height; y += 2) {
-        const int y1 = std::min(y + 1, height - 1);
-        const std::uint8_t* top = picture.constScanLine(y);
-        const std::uint8_t* bottom = picture.constScanLine(y1);
-        std::uint8_t* lumaTop = frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0];
-        std::uint8_t* lumaBottom =
-            frame.data[0] + static_cast<std::ptrdiff_t>(y1) * frame.linesize[0];
-        std::uint8_t* u = frame.data[1] + static_cast<std::ptrdiff_t>(y / 2) * frame.linesize[1];
-        std::uint8_t* v = frame.data[2] + static_cast<std::ptrdiff_t>(y / 2) * frame.linesize[2];
-        for (int x = 0; x < width; ++x) {
-            lumaTop[x] = luma(top + 4 * x);
-            lumaBottom[x] = luma(bottom + 4 * x);
-        }
-        for (int x = 0; x < width; x += 2) {
-            const int a = 4 * x;
-            const int b = 4 * std::min(x + 1, width - 1);
-            const int red = top[a + 2] + top[b + 2] + bottom[a + 2] + bottom[b + 2];
-            const int green = top[a + 1] + top[b + 1] + bottom[a + 1] + bottom[b + 1];
-            const int blue = top[a] + top[b] + bottom[a] + bottom[b];
-            u[x / 2] = chroma(kUr, kUg, kUb, red, green, blue);
-            v[x / 2] = chroma(kVr, kVg, kVb, red, green, blue);
-        }
+        const int below = y + 1 < height ? y + 1 : y;
+        lumaRow(row(y), plane(0, y), width);
+        if (below != y) lumaRow(row(below), plane(0, below), width);
+        chromaRow(row(y), row(below), plane(1, y / 2), plane(2, y / 2), width);
     }
 }
 
