@@ -13,6 +13,7 @@
 
 #include "desktop_project_store.h"
 #include "export_video.h"
+#include "bench_subtitle.h"
 #include "factories.h"
 #include "media_sources.h"
 #include "video_encoder.h"
@@ -97,20 +98,6 @@ void makeFootage(const fs::path& file, int seconds) {
            QString::fromStdString(file.string())});
 }
 
-TextItem subtitle(Micros duration) {
-    TextItem text = createTextItem("esto es una prueba de subtítulos", 0, duration);
-    text.isSubtitle = true;
-    text.transform.y = 0.6;
-    text.words = std::vector<Word>{};
-    Micros at = 0;
-    for (const char* w : {"esto", "es", "una", "prueba", "de", "subtítulos"}) {
-        text.words->push_back({w, at, at + 300000, {}});
-        at += 300000;
-    }
-    text.style.highlight = Highlight{"#FFD400", "color", {}};
-    return text;
-}
-
 Project benchProject(const MediaAsset& footage, int seconds) {
     Project project = createProject("Bench", "9:16");
     const Micros half = seconds * kSecond / 2;
@@ -127,7 +114,7 @@ Project benchProject(const MediaAsset& footage, int seconds) {
     main.items.push_back(Item{second});
     Track subtitles = createTrack("text");
     subtitles.subtitles = true;
-    subtitles.items.push_back(Item{subtitle(seconds * kSecond)});
+    subtitles.items.push_back(Item{bench::subtitle(seconds * kSecond)});
     project.tracks.push_back(subtitles);
     project.media.write().emplace_back(footage.id, footage);
     return project;

@@ -6,6 +6,7 @@
 // Prints the median of 100 frames in milliseconds and the ratio to the bare draw.
 
 #include "clip.h"
+#include "bench_subtitle.h"
 #include "factories.h"
 #include "fonts.h"
 #include "frame.h"
@@ -52,20 +53,6 @@ double medianMs(const std::function<void()>& run) {
     return times[50];
 }
 
-TextItem subtitle() {
-    TextItem text = createTextItem("esto es una prueba de subtítulos", 0, 10 * kSecond);
-    text.isSubtitle = true;
-    text.transform.y = 0.6;
-    text.words = std::vector<Word>{};
-    Micros at = 0;
-    for (const char* w : {"esto", "es", "una", "prueba", "de", "subtítulos"}) {
-        text.words->push_back({w, at, at + 300000, {}});
-        at += 300000;
-    }
-    text.style.highlight = Highlight{"#FFD400", "color", {}};
-    return text;
-}
-
 // A clip of a 1920 x 1080 video placed at `start`.
 MediaItem clip(Micros start, Micros duration) {
     MediaAsset footage;
@@ -84,7 +71,7 @@ Project caseA() {
     main.adjust = Adjust{};
     main.adjust->brightness = 0.2;
     project.tracks[0].write().items.push_back(Item(main));
-    project.tracks[1].write().items.push_back(Item(subtitle()));
+    project.tracks[1].write().items.push_back(Item(bench::subtitle(10 * kSecond)));
     return project;
 }
 
@@ -111,7 +98,7 @@ Project caseB() {
     project.tracks.push_back(overlay);
     for (int i = 0; i < 3; ++i) {
         TextItem text = i == 0
-                            ? subtitle()
+                            ? bench::subtitle(10 * kSecond)
                             : createTextItem("Título número " + std::to_string(i), 0, 8 * kSecond);
         text.transform.y = -0.6 + 0.5 * i;
         text.style.shadow = TextShadow{"rgba(0,0,0,0.6)", 0.15, 0.04, 0.06, {}};
