@@ -1,8 +1,13 @@
 #include "yuv_picture.h"
 
+#include "row_bands.h"
+
 #include <QImage>
 
+#include <algorithm>
 #include <cstdint>
+#include <thread>
+#include <vector>
 
 namespace ruvo::exporting {
 
@@ -77,12 +82,29 @@ void toYuv420(const QImage& picture, AVFrame& frame) {
     };
     // Two rows at a time, so that each pixel comes from memory once: the
     // chroma pass finds the rows still in the cache.
-    for (int y = 0; y < height; y += 2) {
-        const int below = y + 1 < height ? y + 1 : y;
-        lumaRow(row(y), plane(0, y), width);
-        if (below != y) lumaRow(row(below), plane(0, below), width);
-        chromaRow(row(y), row(below), plane(1, y / 2), plane(2, y / 2), width);
-    }
+    const int pairs = (height + 1) / 2;
+    const auto convert = [&](int first, int end) {
+        for (int pair = first; pair < end; ++pair) {
+            const int y = 2 * pair;
+            const int below = y + 1 < height ? y + 1 : y;
+            lumaRow(row(y), plane(0, y), width);
+            if (below != y) lumaRow(row(below), plane(0, below), width);
+            chromaRow(row(y), row(below), plane(1, pair), plane(2, pair), width);
+        }
+    };
+    // Pairs of rows are independent, so bands of them run side by side. The
+    // next frame's drawing holds the render module's band pool meanwhile, so
+    // these threads are the conversion's own; starting them costs tens of
+    // microseconds against milliseconds of work.
+    const int parts = static_cast<long long>(width) * height < 500'000
+                          ? 1
+                          : std::clamp(render::usableCores(), 1, 4);
+    std::vector<std::thread> helpers;
+    for (int part = 1; part < parts; ++part)
+        helpers.emplace_back(convert, pairs * part / parts, pairs * (part + 1) / parts);
+    convert(0, pairs / parts);
+    for (std::thread& helper : helpers)
+        helper.join();
 }
 
 } // namespace ruvo::exporting

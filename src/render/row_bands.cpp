@@ -14,15 +14,6 @@ namespace ruvo::render {
 
 namespace {
 
-// The processors this program may run on, fewer than the machine's under
-// an affinity mask or a container's limit; polling threads beyond them
-// would only take time from the decoders and the encoder.
-int usableCores() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
 // Set while a thread runs a band, whose own bands then run inline.
 thread_local bool t_inBand = false;
 
@@ -146,6 +137,12 @@ class BandPool {
 };
 
 } // namespace
+
+int usableCores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 void forRowBands(int rows, long long pixels, const std::function<void(int, int)>& fn) {
     constexpr long long kPixelsPerBand = 60000;

@@ -15,4 +15,9 @@ namespace ruvo::render {
 // runs its bands on the calling thread.
 void forRowBands(int rows, long long pixels, const std::function<void(int, int)>& fn);
 
+// The processors this program may run on, fewer than the machine's under an
+// affinity mask or a container's limit: threads beyond them would only take
+// time from the decoders and the encoder.
+int usableCores();
+
 } // namespace ruvo::render
