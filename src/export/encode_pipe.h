@@ -39,10 +39,6 @@ class EncodePipe {
     // Waits until every submitted frame is encoded.
     void finish();
 
-    // Which of the two surfaces surface() gives next, for a caller keeping
-    // something per surface.
-    int nextIndex() const { return m_next; }
-
   private:
     void run();
     void rethrow();

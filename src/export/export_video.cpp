@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 
-#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -140,7 +139,7 @@ class ClipFrames {
 // Everything after the opening, on the worker thread. Throws Cancelled,
 // ExportError, MediaError or another std::exception whose text is for the
 // user.
-ExportResult render(Run& run, const std::function<void(double)>& progress) {
+ExportResult encodeProject(Run& run, const std::function<void(double)>& progress) {
     const Project& project = run.project;
     const ExportOptions& options = run.options;
     const Micros duration = projectDuration(project);
@@ -171,16 +170,17 @@ ExportResult render(Run& run, const std::function<void(double)>& progress) {
         static_cast<std::int64_t>(std::ceil(static_cast<double>(duration) / 1e6 * options.fps));
     ClipFrames clips(run.opened);
     EncodePipe pipe(encoding, size);
-    std::array<std::optional<render::Canvas>, 2> canvases;
     const render::FrameFor frameFor = [&](const MediaItem& clip) { return clips.frameFor(clip); };
     for (std::int64_t n = 0; n < frames; ++n) {
         checkCancelled(options);
         const auto t = static_cast<Micros>(std::llround(static_cast<double>(n) / options.fps * 1e6));
         clips.advance(render::visibleAt(project, t));
-        auto& canvas = canvases[pipe.nextIndex()];
-        QImage& surface = pipe.surface();
-        if (!canvas) canvas.emplace(surface);
-        render::drawFrame(*canvas, size.width, size.height, project, t, frameFor);
+        {
+            // The drawing's caches live with the thread, so a canvas per
+            // frame costs nothing; its painter ends before the encoder reads.
+            render::Canvas canvas(pipe.surface());
+            render::drawFrame(canvas, size.width, size.height, project, t, frameFor);
+        }
         pipe.submit(n);
         if (n % 5 == 0) progress(0.05 + static_cast<double>(n) / frames * 0.93);
     }
@@ -206,7 +206,7 @@ void startWorker(const std::shared_ptr<Run>& run) {
             });
         };
         try {
-            ExportResult result = render(*run, progress);
+            ExportResult result = encodeProject(*run, progress);
             progress(1);
             post(*run, [run, result = std::move(result)]() mutable {
                 run->done(std::move(result));
