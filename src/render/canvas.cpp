@@ -1,5 +1,6 @@
 #include "canvas.h"
 
+#include "layer_blend.h"
 #include "row_bands.h"
 
 #include <QFontMetricsF>
@@ -192,6 +193,13 @@ void Canvas::clip() {
     m_painter.setClipPath(m_path, m_painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     const QPainterPath device = m_state.transform.map(m_path);
     m_state.clip = m_state.clip ? m_state.clip->intersected(device) : device;
+    // A hard clip is exact only for a rectangle on whole pixels (and for the
+    // intersection of such rectangles).
+    const QRectF box = device.boundingRect();
+    QPainterPath whole;
+    whole.addRect(box);
+    m_state.clipOnPixels = m_state.clipOnPixels && box == QRectF(box.toRect()) &&
+                           device.subtracted(whole).isEmpty() && whole.subtracted(device).isEmpty();
 }
 
 namespace {
@@ -606,10 +614,13 @@ void trimToInk(QImage& image, QRectF& at) {
 void Canvas::paint(const QRectF& userBounds, const std::function<void(QPainter&)>& op,
                    const QString& reuseKey, bool isImage) {
     const Shadow& shadow = m_state.shadow;
-    if (!shadow.active() && largestBlur(m_state.filter) == 0 && reuseKey.isEmpty() &&
+    // Under a clip that cuts through pixels the operation always goes
+    // through a layer, which is then weighted by the clip's coverage.
+    const bool direct = !softClip();
+    if (direct && !shadow.active() && largestBlur(m_state.filter) == 0 && reuseKey.isEmpty() &&
         paintInBands(m_state.transform.mapRect(userBounds), op))
         return;
-    if (m_state.filter.empty() && !shadow.active()) {
+    if (direct && m_state.filter.empty() && !shadow.active()) {
         configure(m_painter, m_state.transform);
         m_painter.setOpacity(m_state.alpha);
         m_painter.setCompositionMode(m_state.mode);
@@ -652,6 +663,20 @@ void Canvas::paint(const QRectF& userBounds, const std::function<void(QPainter&)
 }
 
 void Canvas::composite(const QImage& image, const QRectF& at) {
+    if (softClip()) {
+        compositeCovered(image, at);
+        return;
+    }
+    // An enlarged layer (a blur run on a reduced copy) is blended by hand;
+    // an unscaled one takes QPainter's own blend, which is as fast.
+    const int factor = at.width() / std::max(1, image.width());
+    if (factor > 1 && m_state.mode == QPainter::CompositionMode_SourceOver && !m_state.clip &&
+        image.format() == QImage::Format_ARGB32_Premultiplied &&
+        m_target.format() == QImage::Format_ARGB32_Premultiplied && at == QRectF(at.toRect()) &&
+        QSizeF(image.size() * factor) == at.size()) {
+        blendEnlarged(m_target, image, at.toRect().topLeft(), factor, m_state.alpha);
+        return;
+    }
     // A layer lies on whole pixels, so its edges need no antialiasing; and
     // with either hint on QPainter blends even an unscaled image through its
     // generic path, several times slower than a plain copy.
@@ -669,6 +694,41 @@ void Canvas::composite(const QImage& image, const QRectF& at) {
         }))
         return;
     draw(m_painter, QTransform());
+}
+
+void Canvas::compositeCovered(const QImage& image, const QRectF& at) {
+    const QRect box =
+        at.toAlignedRect() & m_state.clip->boundingRect().toAlignedRect() & m_target.rect();
+    if (box.isEmpty()) return;
+    QImage covered(box.size(), QImage::Format_ARGB32_Premultiplied);
+    covered.fill(Qt::transparent);
+    {
+        QPainter p(&covered);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, QSizeF(image.size()) != at.size());
+        p.drawImage(at.translated(-box.topLeft()), image);
+    }
+    // The picture is cut to the clip's antialiased coverage.
+    {
+        QImage coverage(box.size(), QImage::Format_Alpha8);
+        coverage.fill(0);
+        QPainter cp(&coverage);
+        cp.setRenderHint(QPainter::Antialiasing, true);
+        cp.fillPath(m_state.clip->translated(-box.topLeft()), Qt::black);
+        cp.end();
+        QPainter p(&covered);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, coverage);
+    }
+    m_painter.save();
+    m_painter.setClipping(false);
+    m_painter.resetTransform();
+    m_painter.setOpacity(m_state.alpha);
+    m_painter.setCompositionMode(m_state.mode);
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
+    m_painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    m_painter.drawImage(box.topLeft(), covered);
+    m_painter.restore();
 }
 
 namespace {
@@ -743,7 +803,10 @@ bool Canvas::filtered(const QRectF& userBounds, const std::function<void(QPainte
     const double margin = std::ceil(3 * std::max(blur, shadowSigma)) + 2;
     QRectF device = m_state.transform.mapRect(userBounds);
     if (shadow.active()) device |= device.translated(shadow.x, shadow.y);
-    const QRectF frame = QRectF(m_target.rect()).adjusted(-margin, -margin, margin, margin);
+    // Only what can reach the frame, or the clip, needs drawing.
+    QRectF frame = QRectF(m_target.rect());
+    if (m_state.clip) frame &= m_state.clip->boundingRect();
+    frame.adjust(-margin, -margin, margin, margin);
     device = device.adjusted(-margin, -margin, margin, margin) & frame;
     if (device.isEmpty()) return false;
 

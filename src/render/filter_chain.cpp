@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <immintrin.h>
 #include <optional>
 
 namespace ruvo::render {
@@ -205,103 +207,166 @@ void applyMatrices(QImage& image, const std::vector<ColorMatrix>& runs) {
     });
 }
 
-// The two kinds of image the blur runs on: premultiplied colour, and the
-// coverage (alpha only) that shadows are cast from.
-struct Premultiplied {
-    using Pixel = QRgb;
-    static constexpr int kChannels = 4;
-    static void add(int* sum, Pixel p, int sign) {
-        sum[0] += sign * qAlpha(p);
-        sum[1] += sign * qRed(p);
-        sum[2] += sign * qGreen(p);
-        sum[3] += sign * qBlue(p);
+// The blur works on bytes: each channel of a pixel (four for premultiplied
+// colour, one for the coverage shadows are cast from) is blurred alone, so a
+// line of w pixels is C * w interleaved lanes. A box's mean is rounded as
+// int(sum * (1 / size) + 0.5) in single precision, exact for sums below
+// 2^24; colour never exceeds alpha after it, as both are summed and rounded
+// alike.
+struct Box {
+    int size, before;
+    float inv;
+};
+
+std::uint8_t meanOf(std::uint32_t sum, float inv) {
+    return static_cast<std::uint8_t>(static_cast<int>(static_cast<float>(sum) * inv + 0.5f));
+}
+
+// The sums of one pixel's channels: for colour the four side by side in one
+// vector register, for coverage the single one.
+template <int C> struct PixelSum;
+
+template <> struct PixelSum<4> {
+    using Sum = __m128i;
+    static Sum zero() { return _mm_setzero_si128(); }
+    static Sum load(const std::uint8_t* p) {
+        std::int32_t v;
+        std::memcpy(&v, p, 4);
+        const __m128i bytes = _mm_cvtsi32_si128(v);
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero()), zero());
     }
-    static Pixel pack(const int* sum, float inv) {
-        return qRgba(static_cast<int>(sum[1] * inv + 0.5f), static_cast<int>(sum[2] * inv + 0.5f),
-                     static_cast<int>(sum[3] * inv + 0.5f), static_cast<int>(sum[0] * inv + 0.5f));
+    static Sum add(Sum a, Sum b) { return _mm_add_epi32(a, b); }
+    static Sum sub(Sum a, Sum b) { return _mm_sub_epi32(a, b); }
+    static void store(std::uint8_t* p, Sum sum, float inv) {
+        const __m128 mean =
+            _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(sum), _mm_set1_ps(inv)), _mm_set1_ps(0.5f));
+        const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(mean), zero());
+        const std::int32_t v = _mm_cvtsi128_si32(_mm_packus_epi16(words, zero()));
+        std::memcpy(p, &v, 4);
     }
 };
 
-struct Coverage {
-    using Pixel = uchar;
-    static constexpr int kChannels = 1;
-    static void add(int* sum, Pixel p, int sign) { sum[0] += sign * p; }
-    static Pixel pack(const int* sum, float inv) { return static_cast<uchar>(sum[0] * inv + 0.5f); }
+template <> struct PixelSum<1> {
+    using Sum = std::uint32_t;
+    static Sum zero() { return 0; }
+    static Sum load(const std::uint8_t* p) { return *p; }
+    static Sum add(Sum a, Sum b) { return a + b; }
+    static Sum sub(Sum a, Sum b) { return a - b; }
+    static void store(std::uint8_t* p, Sum sum, float inv) { *p = meanOf(sum, inv); }
 };
 
-// One box blur of width `size` along a line of `count` pixels, `stride`
-// apart, with the window [i - before, i + size - 1 - before].
-template <class P>
-void boxLine(const typename P::Pixel* src, typename P::Pixel* dst, int count, int stride, int size,
-             int before) {
-    std::array<int, P::kChannels> sum{};
-    const int after = size - 1 - before;
-    for (int i = 0; i < std::min(after, count); ++i)
-        P::add(sum.data(), src[i * stride], 1);
-    const float inv = 1.0f / size;
-    for (int i = 0; i < count; ++i) {
-        if (i + after < count) P::add(sum.data(), src[(i + after) * stride], 1);
-        if (i - before - 1 >= 0) P::add(sum.data(), src[(i - before - 1) * stride], -1);
-        dst[i * stride] = P::pack(sum.data(), inv);
+// One box along a line of w pixels of C channels, the window of pixel i being
+// [i - before, i + size - 1 - before]; pixels past the ends count as 0.
+template <int C>
+void boxRow(const std::uint8_t* __restrict src, std::uint8_t* __restrict dst, int w,
+            const Box& box) {
+    using P = PixelSum<C>;
+    const int before = box.before, after = box.size - 1 - box.before;
+    const float inv = box.inv;
+    auto sum = P::zero();
+    const auto in = [&](int i) { sum = P::add(sum, P::load(src + i * C)); };
+    const auto out = [&](int i) { sum = P::sub(sum, P::load(src + i * C)); };
+    for (int i = 0; i < std::min(after, w); ++i)
+        in(i);
+    int i = 0;
+    // The ends, where the window runs past the line, and then the middle.
+    for (; i < w && (i - before - 1 < 0 || i + after >= w); ++i) {
+        if (i + after < w) in(i + after);
+        if (i - before - 1 >= 0) out(i - before - 1);
+        P::store(dst + i * C, sum, inv);
+    }
+    for (; i + after < w; ++i) {
+        in(i + after);
+        out(i - before - 1);
+        P::store(dst + i * C, sum, inv);
+    }
+    for (; i < w; ++i) {
+        out(i - before - 1);
+        P::store(dst + i * C, sum, inv);
+    }
+}
+
+// One box down the byte columns [b0, b1) of h lines `stride` bytes apart,
+// walking the lines in order; every lane is independent, so the work runs on
+// vectors. `sum` has room for b1 - b0 lanes.
+__attribute__((target_clones("avx2", "default"))) void
+boxColumns(const std::uint8_t* __restrict src, std::uint8_t* __restrict dst, int h,
+           qsizetype stride, int b0, int b1, const Box& box, std::uint32_t* __restrict sum) {
+    const int n = b1 - b0;
+    std::fill(sum, sum + n, 0u);
+    const auto line = [&](const std::uint8_t* base, int y) { return base + y * stride + b0; };
+    const int after = box.size - 1 - box.before;
+    for (int y = 0; y < std::min(after, h); ++y) {
+        const std::uint8_t* in = line(src, y);
+        for (int i = 0; i < n; ++i)
+            sum[i] += in[i];
+    }
+    for (int y = 0; y < h; ++y) {
+        if (y + after < h) {
+            const std::uint8_t* in = line(src, y + after);
+            for (int i = 0; i < n; ++i)
+                sum[i] += in[i];
+        }
+        if (y - box.before - 1 >= 0) {
+            const std::uint8_t* out = line(src, y - box.before - 1);
+            for (int i = 0; i < n; ++i)
+                sum[i] -= out[i];
+        }
+        std::uint8_t* to = dst + y * stride + b0;
+        for (int i = 0; i < n; ++i)
+            to[i] = meanOf(sum[i], box.inv);
     }
 }
 
 // Three boxes per direction: of size d centred when d is odd; else two of
-// size d shifted half a pixel each way and one of size d + 1 centred. Each
-// box is {size, before}.
-std::array<std::array<int, 2>, 3> boxesFor(int d) {
-    if (d % 2 == 1) return {{{d, d / 2}, {d, d / 2}, {d, d / 2}}};
-    return {{{d, d / 2}, {d, d / 2 - 1}, {d + 1, d / 2}}};
-}
-
-// One vertical box over the columns [x0, x1), walking down the rows so that
-// memory is read in order.
-template <class P>
-void boxColumns(const typename P::Pixel* src, typename P::Pixel* dst, int h, int stride, int x0,
-                int x1, int size, int before) {
-    const int n = x1 - x0;
-    std::vector<int> sum(static_cast<std::size_t>(P::kChannels * n), 0);
-    const auto add = [&](int row, int sign) {
-        const auto* line = src + static_cast<std::ptrdiff_t>(row) * stride + x0;
-        for (int i = 0; i < n; ++i)
-            P::add(&sum[static_cast<std::size_t>(P::kChannels * i)], line[i], sign);
+// size d shifted half a pixel each way and one of size d + 1 centred.
+std::array<Box, 3> boxesFor(int d) {
+    const auto box = [](int size, int before) {
+        return Box{size, before, 1.0f / static_cast<float>(size)};
     };
-    const int after = size - 1 - before;
-    for (int y = 0; y < std::min(after, h); ++y)
-        add(y, 1);
-    const float inv = 1.0f / size;
-    for (int y = 0; y < h; ++y) {
-        if (y + after < h) add(y + after, 1);
-        if (y - before - 1 >= 0) add(y - before - 1, -1);
-        auto* line = dst + static_cast<std::ptrdiff_t>(y) * stride + x0;
-        for (int i = 0; i < n; ++i)
-            line[i] = P::pack(&sum[static_cast<std::size_t>(P::kChannels * i)], inv);
-    }
+    if (d % 2 == 1) return {box(d, d / 2), box(d, d / 2), box(d, d / 2)};
+    return {box(d, d / 2), box(d, d / 2 - 1), box(d + 1, d / 2)};
 }
 
-// Blurs the w x h pixels at `a` (lines `stride` pixels apart) in place, with
-// `b` as scratch of the same layout.
-template <class P>
-void blurPlanes(typename P::Pixel* a, typename P::Pixel* b, int w, int h, int stride, int d) {
+// The widest box whose sums stay exact in single precision.
+constexpr int kWidestBox = 65535;
+
+// A reusable buffer of at least `size` elements for this thread; each Use
+// has a store of its own.
+template <class T, int Use> T* scratch(std::size_t size) {
+    thread_local std::vector<T> store;
+    if (store.size() < size) store.resize(size);
+    return store.data();
+}
+
+// Blurs the w x h pixels of C channels at `bits` (lines `stride` bytes apart)
+// in place.
+template <int C> void blurPlanes(std::uint8_t* bits, int w, int h, qsizetype stride, int d) {
     const auto boxes = boxesFor(d);
-    const auto at = [&](typename P::Pixel* base, int y) {
-        return base + static_cast<std::ptrdiff_t>(y) * stride;
-    };
-    // Three passes end in the other buffer; each direction copies back.
-    forRowBands(h, static_cast<long long>(w) * h * 3, [&](int y0, int y1) {
+    const int lanes = w * C;
+    // Each line runs through its three boxes between two line buffers.
+    forRowBands(h, static_cast<long long>(w) * h, [&](int y0, int y1) {
+        std::uint8_t* const a = scratch<std::uint8_t, 0>(2 * static_cast<std::size_t>(lanes));
+        std::uint8_t* const b = a + lanes;
         for (int y = y0; y < y1; ++y) {
-            boxLine<P>(at(a, y), at(b, y), w, 1, boxes[0][0], boxes[0][1]);
-            boxLine<P>(at(b, y), at(a, y), w, 1, boxes[1][0], boxes[1][1]);
-            boxLine<P>(at(a, y), at(b, y), w, 1, boxes[2][0], boxes[2][1]);
-            std::copy(at(b, y), at(b, y) + w, at(a, y));
+            std::uint8_t* row = bits + y * stride;
+            boxRow<C>(row, a, w, boxes[0]);
+            boxRow<C>(a, b, w, boxes[1]);
+            boxRow<C>(b, row, w, boxes[2]);
         }
     });
-    forRowBands(w, static_cast<long long>(w) * h * 3, [&](int x0, int x1) {
-        boxColumns<P>(a, b, h, stride, x0, x1, boxes[0][0], boxes[0][1]);
-        boxColumns<P>(b, a, h, stride, x0, x1, boxes[1][0], boxes[1][1]);
-        boxColumns<P>(a, b, h, stride, x0, x1, boxes[2][0], boxes[2][1]);
+    // Columns go through a scratch image in bands of whole cache lines.
+    std::uint8_t* const other = scratch<std::uint8_t, 1>(static_cast<std::size_t>(h) * stride);
+    constexpr int kChunk = 64;
+    const int chunks = (lanes + kChunk - 1) / kChunk;
+    forRowBands(chunks, static_cast<long long>(w) * h, [&](int c0, int c1) {
+        const int b0 = c0 * kChunk, b1 = std::min(lanes, c1 * kChunk);
+        std::uint32_t* const sum = scratch<std::uint32_t, 2>(static_cast<std::size_t>(b1 - b0));
+        boxColumns(bits, other, h, stride, b0, b1, boxes[0], sum);
+        boxColumns(other, bits, h, stride, b0, b1, boxes[1], sum);
+        boxColumns(bits, other, h, stride, b0, b1, boxes[2], sum);
         for (int y = 0; y < h; ++y)
-            std::copy(at(b, y) + x0, at(b, y) + x1, at(a, y) + x0);
+            std::copy(other + y * stride + b0, other + y * stride + b1, bits + y * stride + b0);
     });
 }
 
@@ -400,17 +465,10 @@ void gaussianBlur(QImage& image, double sigma) {
     const int d = static_cast<int>(std::floor(sigma * 3 * std::sqrt(2 * M_PI) / 4 + 0.5));
     if (d < 1 || image.isNull()) return;
     const int w = image.width(), h = image.height();
-    // The scratch copy has the image's format and width, so its lines have
-    // the same length.
-    QImage scratch(w, h, image.format());
-    if (image.format() == QImage::Format_Alpha8) {
-        blurPlanes<Coverage>(image.bits(), scratch.bits(), w, h,
-                             static_cast<int>(image.bytesPerLine()), d);
-        return;
-    }
-    blurPlanes<Premultiplied>(reinterpret_cast<QRgb*>(image.bits()),
-                              reinterpret_cast<QRgb*>(scratch.bits()), w, h,
-                              static_cast<int>(image.bytesPerLine() / 4), d);
+    if (image.format() == QImage::Format_Alpha8)
+        blurPlanes<1>(image.bits(), w, h, image.bytesPerLine(), std::min(d, kWidestBox));
+    else
+        blurPlanes<4>(image.bits(), w, h, image.bytesPerLine(), std::min(d, kWidestBox));
 }
 
 void applyFilter(QImage& image, const FilterChain& chain) {

@@ -94,6 +94,18 @@ std::vector<Scene> scenes() {
                             c.setFillStyle(*cssColor("#e03050"));
                             fillRoundRect(c, 8, 16, 48, 32, r);
                         }});
+    list.push_back({"clip_wipe", 64, 64, 0.3, [](Canvas& c) {
+                        c.beginPath();
+                        c.rect(0, 0, 37.4, 64);
+                        c.clip();
+                        c.drawImage(pic, QRectF(0, 0, 64, 64));
+                    }});
+    list.push_back({"clip_circle", 64, 64, 0.3, [](Canvas& c) {
+                        c.beginPath();
+                        c.arc(32, 32, 21.3, 0, 2 * M_PI);
+                        c.clip();
+                        c.drawImage(pic, QRectF(0, 0, 64, 64));
+                    }});
     list.push_back({"text_outline", 200, 80, 4.0, [](Canvas& c) {
                         c.setFont(textFont(40, true, false));
                         c.setTextAlign(TextAlign::Center);

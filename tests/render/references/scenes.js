@@ -59,6 +59,19 @@ function scenes() {
     ctx.roundRect(8, 16, 48, 32, Math.min(r, 16));
     ctx.fill();
   }));
+  // Clip edges through pixels: a wipe's straight edge and a circle reveal.
+  add('clip_wipe', 64, 64, ctx => {
+    ctx.beginPath();
+    ctx.rect(0, 0, 37.4, 64);
+    ctx.clip();
+    ctx.drawImage(pic, 0, 0, 64, 64);
+  });
+  add('clip_circle', 64, 64, ctx => {
+    ctx.beginPath();
+    ctx.arc(32, 32, 21.3, 0, 2 * Math.PI);
+    ctx.clip();
+    ctx.drawImage(pic, 0, 0, 64, 64);
+  });
   add('text_outline', 200, 80, ctx => {
     ctx.font = '900 40px Archivo';
     ctx.textAlign = 'center';

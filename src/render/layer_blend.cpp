@@ -1,0 +1,121 @@
+#include "layer_blend.h"
+
+#include "row_bands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace ruvo::render {
+
+namespace {
+
+// The two layer pixels a target pixel samples along one axis and the weight
+// of the second in 1/256, as QPainter's bilinear fetch takes them: the
+// pixel's centre maps to (d + 0.5) / factor - 0.5, whose fraction is cut to
+// eight bits.
+struct Tap {
+    int first, second;
+    std::uint32_t weight;
+};
+
+std::vector<Tap> tapsFor(int from, int count, int factor, int size) {
+    std::vector<Tap> taps(static_cast<std::size_t>(count));
+    const int den = 2 * factor;
+    for (int i = 0; i < count; ++i) {
+        const int num = 2 * (from + i) + 1 - factor;
+        const int whole = num >= 0 ? num / den : -((-num + den - 1) / den);
+        const int rest = num - whole * den;
+        taps[static_cast<std::size_t>(i)] = {std::clamp(whole, 0, size - 1),
+                                             std::clamp(whole + 1, 0, size - 1),
+                                             static_cast<std::uint32_t>(rest * 256 / den)};
+    }
+    return taps;
+}
+
+// a + (b - a) * w / 256 per channel of two premultiplied pixels.
+std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+    const std::uint32_t iw = 256 - w;
+    const std::uint32_t rb = (((a & 0xff00ff) * iw + (b & 0xff00ff) * w) >> 8) & 0xff00ff;
+    const std::uint32_t ag = (((a >> 8) & 0xff00ff) * iw + ((b >> 8) & 0xff00ff) * w) & 0xff00ff00;
+    return rb | ag;
+}
+
+// x * a / 255 per channel, rounded.
+std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
+    std::uint32_t rb = (x & 0xff00ff) * a + 0x800080;
+    rb = ((rb + ((rb >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
+    std::uint32_t ag = ((x >> 8) & 0xff00ff) * a + 0x800080;
+    ag = (ag + ((ag >> 8) & 0xff00ff)) & 0xff00ff00;
+    return rb | ag;
+}
+
+// One target row: `top` and `bottom` mixed by `weight`, scaled by
+// `opacity` and blended source-over onto `out`. Written without branches on
+// whole words, so that it runs on vectors.
+__attribute__((target_clones("avx2", "default"))) void
+blendRow(std::uint32_t* __restrict out, const std::uint32_t* __restrict top,
+         const std::uint32_t* __restrict bottom, int count, std::uint32_t weight,
+         std::uint32_t opacity) {
+    for (int x = 0; x < count; ++x) {
+        const std::uint32_t s = byteMul(mix(top[x], bottom[x], weight), opacity);
+        out[x] = s + byteMul(out[x], 255 - (s >> 24));
+    }
+}
+
+} // namespace
+
+void blendEnlarged(QImage& target, const QImage& layer, QPoint at, int factor, double alpha) {
+    const QRect area = QRect(at, layer.size() * factor) & target.rect();
+    const auto opacity = static_cast<std::uint32_t>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
+    if (area.isEmpty() || opacity == 0 || layer.isNull()) return;
+    const std::vector<Tap> columns =
+        tapsFor(area.left() - at.x(), area.width(), factor, layer.width());
+    const std::vector<Tap> rows =
+        tapsFor(area.top() - at.y(), area.height(), factor, layer.height());
+    const uchar* const layerBits = layer.constBits();
+    const qsizetype layerLine = layer.bytesPerLine();
+    const auto layerRow = [&](int y) {
+        return reinterpret_cast<const std::uint32_t*>(layerBits + y * layerLine);
+    };
+    // The layer rows the area reaches are first enlarged across to the
+    // area's width (unless the layer is not enlarged at all), so that each
+    // target row is then a mix of two such rows with one weight.
+    const int firstRow = rows.front().first, lastRow = rows.back().second;
+    const int width = area.width();
+    thread_local std::vector<std::uint32_t> store;
+    std::vector<std::uint32_t>& across = store; // (the bands run on other threads)
+    if (factor > 1) {
+        across.resize(static_cast<std::size_t>(lastRow - firstRow + 1) * width);
+        forRowBands(lastRow - firstRow + 1, static_cast<long long>(lastRow - firstRow + 1) * width,
+                    [&](int y0, int y1) {
+                        for (int y = y0; y < y1; ++y) {
+                            const std::uint32_t* in = layerRow(firstRow + y);
+                            std::uint32_t* out =
+                                across.data() + static_cast<std::size_t>(y) * width;
+                            for (int x = 0; x < width; ++x) {
+                                const Tap& c = columns[static_cast<std::size_t>(x)];
+                                out[x] = mix(in[c.first], in[c.second], c.weight);
+                            }
+                        }
+                    });
+    }
+    const auto wide = [&](int y) {
+        return factor == 1 ? layerRow(y) + (area.left() - at.x())
+                           : across.data() + static_cast<std::size_t>(y - firstRow) * width;
+    };
+    uchar* const targetBits = target.bits();
+    const qsizetype targetLine = target.bytesPerLine();
+    forRowBands(area.height(), static_cast<long long>(width) * area.height(), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const Tap& row = rows[static_cast<std::size_t>(y)];
+            auto* out =
+                reinterpret_cast<std::uint32_t*>(targetBits + (area.top() + y) * targetLine) +
+                area.left();
+            blendRow(out, wide(row.first), wide(row.second), width, row.weight, opacity);
+        }
+    });
+}
+
+} // namespace ruvo::render
