@@ -312,6 +312,7 @@ bool Canvas::opaqueRect(const QRectF& r) {
 }
 
 void Canvas::fillRect(double x, double y, double w, double h) {
+    passThrough();
     const QRectF r(x, y, w, h);
     if (opaqueRect(r) || softLightRect(r)) return;
     const QBrush brush = m_state.fill;
@@ -658,8 +659,88 @@ void Canvas::paint(const QRectF& userBounds, const std::function<void(QPainter&)
         }
     }
 
+    if (gathers(key)) {
+        m_group->drawings.push_back(
+            {key, result->cast, result->picture, result->castAt, result->pictureAt, m_state.alpha});
+        return;
+    }
+    passThrough();
     if (!result->cast.isNull()) composite(result->cast, result->castAt);
     composite(result->picture, result->pictureAt);
+}
+
+bool Canvas::gathers(const QString& key) const {
+    return m_group && !m_group->passedThrough && !key.isEmpty() &&
+           m_state.mode == QPainter::CompositionMode_SourceOver && !m_state.clip;
+}
+
+void Canvas::passThrough() {
+    if (!m_group || m_group->passedThrough) return;
+    m_group->passedThrough = true;
+    const State state = m_state;
+    m_state.mode = QPainter::CompositionMode_SourceOver;
+    m_state.clip.reset();
+    for (const Gathered& g : m_group->drawings) {
+        m_state.alpha = g.alpha;
+        if (!g.cast.isNull()) composite(g.cast, g.castAt);
+        composite(g.picture, g.pictureAt);
+    }
+    m_state = state;
+    m_group->drawings.clear();
+}
+
+void Canvas::beginGroup() {
+    endGroup();
+    m_group.emplace();
+}
+
+void Canvas::endGroup() {
+    if (!m_group) return;
+    Group group = std::move(*m_group);
+    m_group.reset();
+    if (group.passedThrough || group.drawings.empty()) return;
+    // Source-over is associative, so the drawings put together over
+    // transparency and then composited once give what they give one by one.
+    QString signature;
+    QRectF bounds;
+    for (const Gathered& g : group.drawings) {
+        signature += g.key + QStringLiteral("|%1;").arg(g.alpha);
+        bounds |= g.pictureAt;
+        if (!g.cast.isNull()) bounds |= g.castAt;
+    }
+    struct Whole {
+        QImage image;
+        QRectF at;
+    };
+    thread_local std::map<QString, Whole> wholes;
+    auto it = wholes.find(signature);
+    if (it == wholes.end()) {
+        constexpr std::size_t kKept = 16;
+        if (wholes.size() >= kKept) wholes.clear();
+        const QRect box = bounds.toAlignedRect();
+        QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.translate(-box.topLeft());
+        for (const Gathered& g : group.drawings) {
+            p.setOpacity(g.alpha);
+            for (const auto& [layer, at] :
+                 {std::pair{&g.cast, g.castAt}, {&g.picture, g.pictureAt}}) {
+                if (layer->isNull()) continue;
+                p.setRenderHint(QPainter::SmoothPixmapTransform,
+                                QSizeF(layer->size()) != at.size());
+                p.drawImage(at, *layer);
+            }
+        }
+        p.end();
+        it = wholes.emplace(std::move(signature), Whole{std::move(image), QRectF(box)}).first;
+    }
+    const State state = m_state;
+    m_state.alpha = 1;
+    m_state.mode = QPainter::CompositionMode_SourceOver;
+    m_state.clip.reset();
+    composite(it->second.image, it->second.at);
+    m_state = state;
 }
 
 void Canvas::composite(const QImage& image, const QRectF& at) {

@@ -82,6 +82,15 @@ class Canvas {
     void fill();
     void clip();
 
+    // Draws between the two make one group. While every drawing of a group
+    // is a kept one (text, see paint) composited source-over and unclipped,
+    // the group is put together in a layer of its own, and kept whole: a
+    // caption that repeats from frame to frame is then one blend instead of
+    // one for each word, outline and shadow. Any other drawing in the group
+    // first lets what was gathered through, and the rest is drawn as usual.
+    void beginGroup();
+    void endGroup();
+
     void fillRect(double x, double y, double w, double h);
     void drawImage(const QImage& image, const QRectF& dest);
     // Text with its baseline placed so that y is the middle of the em box.
@@ -159,8 +168,27 @@ class Canvas {
     QPointF textOrigin(const QString& text, double x, double y) const;
     QRectF textBounds(const QString& text, double x, double y, double extra) const;
 
+    // A drawing gathered into the open group: a kept result and how it is
+    // composited.
+    struct Gathered {
+        QString key;
+        QImage cast, picture;
+        QRectF castAt, pictureAt;
+        double alpha;
+    };
+    struct Group {
+        std::vector<Gathered> drawings;
+        bool passedThrough = false;
+    };
+    // Whether a drawing with this kept result may join the open group.
+    bool gathers(const QString& key) const;
+    // Composites what the open group gathered, in order, and draws the rest
+    // of the group straight.
+    void passThrough();
+
     QImage& m_target;
     QPainter m_painter;
+    std::optional<Group> m_group;
     State m_state;
     std::vector<State> m_stack;
     QPainterPath m_path;

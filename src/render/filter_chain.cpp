@@ -286,36 +286,27 @@ void boxRow(const std::uint8_t* __restrict src, std::uint8_t* __restrict dst, in
     }
 }
 
-// One box down the byte columns [b0, b1) of h lines `stride` bytes apart,
-// walking the lines in order; every lane is independent, so the work runs on
-// vectors. `sum` has room for b1 - b0 lanes.
+// One step of a box going down a band of n byte columns: `in` (null for a
+// line past the image, which counts as 0) enters the window and the line
+// that entered `size` steps before leaves it; `ring` keeps the lines inside
+// the window, one slot per step modulo the size. Every lane is independent,
+// so the work runs on vectors.
 __attribute__((target_clones("avx2", "default"))) void
-boxColumns(const std::uint8_t* __restrict src, std::uint8_t* __restrict dst, int h,
-           qsizetype stride, int b0, int b1, const Box& box, std::uint32_t* __restrict sum) {
-    const int n = b1 - b0;
-    std::fill(sum, sum + n, 0u);
-    const auto line = [&](const std::uint8_t* base, int y) { return base + y * stride + b0; };
-    const int after = box.size - 1 - box.before;
-    for (int y = 0; y < std::min(after, h); ++y) {
-        const std::uint8_t* in = line(src, y);
-        for (int i = 0; i < n; ++i)
-            sum[i] += in[i];
-    }
-    for (int y = 0; y < h; ++y) {
-        if (y + after < h) {
-            const std::uint8_t* in = line(src, y + after);
-            for (int i = 0; i < n; ++i)
-                sum[i] += in[i];
+columnStep(const std::uint8_t* __restrict in, std::uint8_t* __restrict slot,
+           std::uint32_t* __restrict sum, std::uint8_t* __restrict out, int n, float inv) {
+    if (in) {
+        for (int i = 0; i < n; ++i) {
+            sum[i] = sum[i] + in[i] - slot[i];
+            slot[i] = in[i];
         }
-        if (y - box.before - 1 >= 0) {
-            const std::uint8_t* out = line(src, y - box.before - 1);
-            for (int i = 0; i < n; ++i)
-                sum[i] -= out[i];
+    } else {
+        for (int i = 0; i < n; ++i) {
+            sum[i] -= slot[i];
+            slot[i] = 0;
         }
-        std::uint8_t* to = dst + y * stride + b0;
-        for (int i = 0; i < n; ++i)
-            to[i] = meanOf(sum[i], box.inv);
     }
+    for (int i = 0; i < n; ++i)
+        out[i] = meanOf(sum[i], inv);
 }
 
 // Three boxes per direction: of size d centred when d is odd; else two of
@@ -344,8 +335,11 @@ template <class T, int Use> T* scratch(std::size_t size) {
 template <int C> void blurPlanes(std::uint8_t* bits, int w, int h, qsizetype stride, int d) {
     const auto boxes = boxesFor(d);
     const int lanes = w * C;
+    // Each pass costs several times a plain copy of the pixels, so the work
+    // is spread wider.
+    const long long work = 8LL * w * h * C;
     // Each line runs through its three boxes between two line buffers.
-    forRowBands(h, static_cast<long long>(w) * h, [&](int y0, int y1) {
+    forRowBands(h, work, [&](int y0, int y1) {
         std::uint8_t* const a = scratch<std::uint8_t, 0>(2 * static_cast<std::size_t>(lanes));
         std::uint8_t* const b = a + lanes;
         for (int y = y0; y < y1; ++y) {
@@ -355,18 +349,55 @@ template <int C> void blurPlanes(std::uint8_t* bits, int w, int h, qsizetype str
             boxRow<C>(b, row, w, boxes[2]);
         }
     });
-    // Columns go through a scratch image in bands of whole cache lines.
-    std::uint8_t* const other = scratch<std::uint8_t, 1>(static_cast<std::size_t>(h) * stride);
+    // Down the columns, in bands of whole cache lines, the three boxes run
+    // as one pipeline: each line is read once and written once, and the
+    // lines inside each box's window wait in a small ring of their own.
     constexpr int kChunk = 64;
     const int chunks = (lanes + kChunk - 1) / kChunk;
-    forRowBands(chunks, static_cast<long long>(w) * h, [&](int c0, int c1) {
-        const int b0 = c0 * kChunk, b1 = std::min(lanes, c1 * kChunk);
-        std::uint32_t* const sum = scratch<std::uint32_t, 2>(static_cast<std::size_t>(b1 - b0));
-        boxColumns(bits, other, h, stride, b0, b1, boxes[0], sum);
-        boxColumns(other, bits, h, stride, b0, b1, boxes[1], sum);
-        boxColumns(bits, other, h, stride, b0, b1, boxes[2], sum);
+    forRowBands(chunks, work, [&](int c0, int c1) {
+        const int b0 = c0 * kChunk, n = std::min(lanes, c1 * kChunk) - b0;
+        const auto lanesOf = [n](int lines) { return static_cast<std::size_t>(lines) * n; };
+        std::uint8_t* const rings =
+            scratch<std::uint8_t, 1>(lanesOf(boxes[0].size + boxes[1].size + boxes[2].size + 3));
+        std::uint32_t* const sums = scratch<std::uint32_t, 2>(lanesOf(3));
+        std::fill(rings, rings + lanesOf(boxes[0].size + boxes[1].size + boxes[2].size), 0);
+        std::fill(sums, sums + lanesOf(3), 0u);
+        struct Stage {
+            std::uint8_t* ring;
+            std::uint32_t* sum;
+            std::uint8_t* out;
+            int steps = 0;
+        };
+        std::array<Stage, 3> stages;
+        std::uint8_t* next = rings;
+        for (std::size_t s = 0; s < 3; ++s) {
+            stages[s].ring = next;
+            next += lanesOf(boxes[s].size);
+            stages[s].sum = sums + lanesOf(static_cast<int>(s));
+        }
+        for (std::size_t s = 0; s < 3; ++s)
+            stages[s].out = next + lanesOf(static_cast<int>(s));
+        // Line `in` (null past the image) enters stage s; what the stage
+        // gives for a line of the image goes on to the next stage, and the
+        // last stage's lines are the result.
+        const auto push = [&](auto& self, std::size_t s, const std::uint8_t* in) -> void {
+            Stage& stage = stages[s];
+            const Box& box = boxes[s];
+            const int line = stage.steps - (box.size - 1 - box.before);
+            std::uint8_t* out = s == 2 && line >= 0 ? bits + line * stride + b0 : stage.out;
+            columnStep(in, stage.ring + lanesOf(stage.steps % box.size), stage.sum, out, n,
+                       box.inv);
+            ++stage.steps;
+            if (line < 0 || s == 2) return;
+            self(self, s + 1, out);
+        };
         for (int y = 0; y < h; ++y)
-            std::copy(other + y * stride + b0, other + y * stride + b1, bits + y * stride + b0);
+            push(push, 0, bits + y * stride + b0);
+        // Past the last line each stage is fed empty lines until it has
+        // given every line of the image.
+        for (std::size_t s = 0; s < 3; ++s)
+            while (stages[s].steps < h + (boxes[s].size - 1 - boxes[s].before))
+                push(push, s, nullptr);
     });
 }
 
@@ -390,6 +421,18 @@ FilterChain parseFilter(std::string_view text) {
     return chain;
 }
 
+namespace {
+
+// Adds a line of n bytes to n column sums; every lane is independent, so
+// the work runs on vectors.
+__attribute__((target_clones("avx2", "default"))) void
+addLine(std::uint32_t* __restrict sums, const std::uint8_t* __restrict line, int n) {
+    for (int i = 0; i < n; ++i)
+        sums[i] += line[i];
+}
+
+} // namespace
+
 QImage reduced(const QImage& image, int factor) {
     const int w = (image.width() + factor - 1) / factor, h = (image.height() + factor - 1) / factor;
     QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
@@ -403,42 +446,26 @@ QImage reduced(const QImage& image, int factor) {
     // Sums stay below 2^24, so for a block of fewer than 2^16 pixels a
     // multiplication by the rounded-up reciprocal gives the exact quotient.
     const std::uint64_t reciprocal = (std::uint64_t{1} << 40) / area + 1;
-    const auto mean = [&](int sum) {
-        const auto n = static_cast<std::uint64_t>(sum + area / 2);
+    const auto mean = [&](std::uint32_t sum) {
+        const auto n = static_cast<std::uint64_t>(sum) + static_cast<std::uint64_t>(area / 2);
         return area < 65536 ? static_cast<int>(n * reciprocal >> 40) : static_cast<int>(n / area);
     };
-    // Each channel gets 16 bits of a 64-bit word, so a run of up to 256
-    // pixels is summed with one addition per pixel.
-    const auto spread = [](QRgb p) {
-        std::uint64_t v = p;
-        v = (v | v << 16) & 0x0000ffff0000ffffull;
-        return (v | v << 8) & 0x00ff00ff00ff00ffull;
-    };
+    const int lanes = sourceW * 4;
     forRowBands(h, static_cast<long long>(image.width()) * image.height(), [&](int y0, int y1) {
-        std::vector<std::array<int, 4>> sums(static_cast<std::size_t>(w));
+        // Each block row first sums its lines down every byte column, then
+        // each block sums its columns of that.
+        std::uint32_t* const columns = scratch<std::uint32_t, 3>(static_cast<std::size_t>(lanes));
         for (int y = y0; y < y1; ++y) {
-            std::fill(sums.begin(), sums.end(), std::array<int, 4>{});
-            for (int sy = y * factor; sy < std::min(sourceH, (y + 1) * factor); ++sy) {
-                const auto* line = reinterpret_cast<const QRgb*>(inBits + sy * inLine);
-                for (int x = 0; x < w; ++x) {
-                    auto& s = sums[static_cast<std::size_t>(x)];
-                    const int end = std::min(sourceW, (x + 1) * factor);
-                    for (int sx = x * factor; sx < end;) {
-                        const int runEnd = std::min(end, sx + 256);
-                        std::uint64_t run = 0;
-                        for (; sx < runEnd; ++sx)
-                            run += spread(line[sx]);
-                        s[0] += static_cast<int>(run >> 48),
-                            s[1] += static_cast<int>(run >> 32 & 0xffff);
-                        s[2] += static_cast<int>(run >> 16 & 0xffff),
-                            s[3] += static_cast<int>(run & 0xffff);
-                    }
-                }
-            }
+            std::fill(columns, columns + lanes, 0u);
+            for (int sy = y * factor; sy < std::min(sourceH, (y + 1) * factor); ++sy)
+                addLine(columns, inBits + sy * inLine, lanes);
             auto* outLine = reinterpret_cast<QRgb*>(outBits + y * outLineBytes);
             for (int x = 0; x < w; ++x) {
-                const auto& s = sums[static_cast<std::size_t>(x)];
-                outLine[x] = qRgba(mean(s[1]), mean(s[2]), mean(s[3]), mean(s[0]));
+                std::array<std::uint32_t, 4> sum{}; // in memory order: blue, green, red, alpha
+                for (int sx = x * factor; sx < std::min(sourceW, (x + 1) * factor); ++sx)
+                    for (std::size_t c = 0; c < 4; ++c)
+                        sum[c] += columns[static_cast<std::size_t>(sx) * 4 + c];
+                outLine[x] = qRgba(mean(sum[2]), mean(sum[1]), mean(sum[0]), mean(sum[3]));
             }
         }
     });

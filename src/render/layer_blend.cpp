@@ -51,17 +51,27 @@ std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
     return rb | ag;
 }
 
-// One target row: `top` and `bottom` mixed by `weight`, scaled by
-// `opacity` and blended source-over onto `out`. Written without branches on
-// whole words, so that it runs on vectors.
+// One target row: `top` and `bottom` mixed by `weight` (when Mix), scaled by
+// `opacity` (when Fade) and blended source-over onto `out`. Written without
+// branches on whole words, so that it runs on vectors.
+template <bool Mix, bool Fade>
 __attribute__((target_clones("avx2", "default"))) void
 blendRow(std::uint32_t* __restrict out, const std::uint32_t* __restrict top,
          const std::uint32_t* __restrict bottom, int count, std::uint32_t weight,
          std::uint32_t opacity) {
     for (int x = 0; x < count; ++x) {
-        const std::uint32_t s = byteMul(mix(top[x], bottom[x], weight), opacity);
+        std::uint32_t s = Mix ? mix(top[x], bottom[x], weight) : top[x];
+        if constexpr (Fade) s = byteMul(s, opacity);
         out[x] = s + byteMul(out[x], 255 - (s >> 24));
     }
+}
+
+using RowBlend = void (*)(std::uint32_t*, const std::uint32_t*, const std::uint32_t*, int,
+                          std::uint32_t, std::uint32_t);
+
+RowBlend rowBlend(bool mixed, bool faded) {
+    if (mixed) return faded ? blendRow<true, true> : blendRow<true, false>;
+    return faded ? blendRow<false, true> : blendRow<false, false>;
 }
 
 } // namespace
@@ -107,13 +117,15 @@ void blendEnlarged(QImage& target, const QImage& layer, QPoint at, int factor, d
     };
     uchar* const targetBits = target.bits();
     const qsizetype targetLine = target.bytesPerLine();
+    // An unenlarged layer needs no mixing, and a full opacity no scaling.
+    const RowBlend blend = rowBlend(factor > 1, opacity != 255);
     forRowBands(area.height(), static_cast<long long>(width) * area.height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const Tap& row = rows[static_cast<std::size_t>(y)];
             auto* out =
                 reinterpret_cast<std::uint32_t*>(targetBits + (area.top() + y) * targetLine) +
                 area.left();
-            blendRow(out, wide(row.first), wide(row.second), width, row.weight, opacity);
+            blend(out, wide(row.first), wide(row.second), width, row.weight, opacity);
         }
     });
 }

@@ -198,6 +198,7 @@ void drawText(Canvas& canvas, int W, int H, const TextItem& item, Micros t) {
         canvas.setShadow(colorOr(style.shadow->color, Qt::transparent), S * style.shadow->blur,
                          S * style.shadow->x, S * style.shadow->y);
 
+    canvas.beginGroup();
     const bool highlight = item.words && style.highlight && !typing &&
                            splitWords(QString::fromStdString(item.text)).size() ==
                                static_cast<qsizetype>(item.words->size());
@@ -209,6 +210,7 @@ void drawText(Canvas& canvas, int W, int H, const TextItem& item, Micros t) {
             outlineAndLetters(canvas, item, S, lines[i], 0, y0 + static_cast<double>(i) * layout.lh,
                               color);
     }
+    canvas.endGroup();
     canvas.restore();
 }
 

@@ -9,6 +9,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace ruvo::render::testing {
@@ -30,6 +31,18 @@ inline FrameSource halves(int w, int h, QColor left, QColor right) {
         for (int x = w / 2; x < w; ++x)
             image.setPixelColor(x, y, right);
     return {image, nullptr};
+}
+
+// The largest difference of any channel between two images of one size.
+inline int largestDifference(const QImage& a, const QImage& b) {
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return most;
 }
 
 inline bool near(QColor a, QColor b, int tolerance = 3) {

@@ -1,4 +1,5 @@
 #include "canvas.h"
+#include "fonts.h"
 
 #include "render_fixture.h"
 
@@ -221,6 +222,40 @@ TEST(Canvas, BandedFilteredDrawMatchesOneLayer) {
     // QPainter samples a band's rows from an origin shifted by whole rows,
     // which may round a channel the other way.
     EXPECT_LE(worst, 2);
+}
+
+// A group of shadowed, outlined words is put together apart and kept whole;
+// on screen it must be what drawing them one by one gives, the first time
+// and when it repeats, and also when a plain fill in the group lets it
+// through part way.
+TEST(Canvas, GroupedTextMatchesDrawingItOneByOne) {
+    const auto draw = [](bool grouped, bool withFill) {
+        QImage image = blankFrame(220, 90, QColor(40, 120, 200));
+        Canvas canvas(image);
+        if (grouped) canvas.beginGroup();
+        canvas.setFont(textFont(34, true, false));
+        canvas.setShadow(QColor(0, 0, 0, 180), 6, 2, 3);
+        canvas.setGlobalAlpha(0.9);
+        for (int i = 0; i < 2; ++i) {
+            canvas.setLineWidth(6);
+            canvas.strokeText(QStringLiteral("Hola"), 20 + 100 * i, 45);
+            canvas.setFillStyle(i == 0 ? QColor(Qt::white) : QColor(255, 212, 0));
+            canvas.fillText(QStringLiteral("Hola"), 20 + 100 * i, 45);
+            if (withFill && i == 0) {
+                canvas.clearShadow();
+                canvas.setFillStyle(QColor(255, 0, 0, 128));
+                canvas.fillRect(60, 10, 60, 60);
+                canvas.setShadow(QColor(0, 0, 0, 180), 6, 2, 3);
+            }
+        }
+        if (grouped) canvas.endGroup();
+        return image;
+    };
+    for (const bool withFill : {false, true}) {
+        const QImage single = draw(false, withFill);
+        EXPECT_LE(largestDifference(draw(true, withFill), single), 2) << withFill;
+        EXPECT_LE(largestDifference(draw(true, withFill), single), 2) << withFill; // kept whole
+    }
 }
 
 } // namespace ruvo::render
