@@ -265,18 +265,31 @@ bool Canvas::softLightRect(const QRectF& r) {
     std::vector<double> coverX(static_cast<std::size_t>(x1 - x0));
     for (int x = x0; x < x1; ++x)
         coverX[static_cast<std::size_t>(x - x0)] = spanCover(x, device.left(), device.right());
+    // The columns every pixel of a whole row covers.
+    const int whole0 = coverX.front() == 1 ? 0 : 1;
+    const int whole1 = std::max(whole0, x1 - x0 - (coverX.back() == 1 ? 0 : 1));
     forRowBands(y1 - y0, static_cast<long long>(x1 - x0) * (y1 - y0), [&](int from, int to) {
         for (int y = y0 + from; y < y0 + to; ++y) {
             const double coverY = spanCover(y, device.top(), device.bottom());
             auto* line = reinterpret_cast<QRgb*>(bits + y * lineBytes) + x0;
-            for (int i = 0; i < x1 - x0; ++i) {
-                const QRgb p = line[i];
-                const double cover = coverY * coverX[static_cast<std::size_t>(i)];
-                line[i] =
-                    qAlpha(p) == 255 && cover == 1
-                        ? qRgba(opaque[0][qRed(p)], opaque[1][qGreen(p)], opaque[2][qBlue(p)], 255)
-                        : blend(p, cover);
+            const auto edge = [&](int i) {
+                line[i] = blend(line[i], coverY * coverX[static_cast<std::size_t>(i)]);
+            };
+            if (coverY < 1) {
+                for (int i = 0; i < x1 - x0; ++i)
+                    edge(i);
+                continue;
             }
+            for (int i = 0; i < whole0; ++i)
+                edge(i);
+            for (int i = whole0; i < whole1; ++i) {
+                const QRgb p = line[i];
+                line[i] = qAlpha(p) == 255 ? qRgba(opaque[0][qRed(p)], opaque[1][qGreen(p)],
+                                                   opaque[2][qBlue(p)], 255)
+                                           : blend(p, 1);
+            }
+            for (int i = whole1; i < x1 - x0; ++i)
+                edge(i);
         }
     });
     return true;

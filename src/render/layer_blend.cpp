@@ -3,8 +3,10 @@
 #include "row_bands.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <immintrin.h>
 #include <vector>
 
 namespace ruvo::render {
@@ -51,15 +53,54 @@ std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
     return rb | ag;
 }
 
+// x * a / 255 rounded, on eight 16-bit lanes (as byteMul on each channel).
+__m128i byteMul16(__m128i x, __m128i a) {
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, a), _mm_set1_epi16(0x80));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+// Each of two pixels' alpha over its four 16-bit lanes.
+__m128i alphas16(__m128i pixels) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(pixels, _MM_SHUFFLE(3, 3, 3, 3)),
+                               _MM_SHUFFLE(3, 3, 3, 3));
+}
+
 // One target row: `top` and `bottom` mixed by `weight` (when Mix), scaled by
-// `opacity` (when Fade) and blended source-over onto `out`. Written without
-// branches on whole words, so that it runs on vectors.
+// `opacity` (when Fade) and blended source-over onto `out`. Four pixels at a
+// time go through 16-bit lanes, where every product fits, with the same
+// arithmetic as mix and byteMul; the last few go one by one.
 template <bool Mix, bool Fade>
-__attribute__((target_clones("avx2", "default"))) void
-blendRow(std::uint32_t* __restrict out, const std::uint32_t* __restrict top,
-         const std::uint32_t* __restrict bottom, int count, std::uint32_t weight,
-         std::uint32_t opacity) {
-    for (int x = 0; x < count; ++x) {
+void blendRow(std::uint32_t* __restrict out, const std::uint32_t* __restrict top,
+              const std::uint32_t* __restrict bottom, int count, std::uint32_t weight,
+              std::uint32_t opacity) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w = _mm_set1_epi16(static_cast<short>(weight));
+    const __m128i iw = _mm_set1_epi16(static_cast<short>(256 - weight));
+    const __m128i fade = _mm_set1_epi16(static_cast<short>(opacity));
+    const __m128i full = _mm_set1_epi16(255);
+    const auto load = [](const std::uint32_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    int x = 0;
+    for (; x + 4 <= count; x += 4) {
+        const __m128i t = load(top + x), d = load(out + x);
+        std::array<__m128i, 2> s{_mm_unpacklo_epi8(t, zero), _mm_unpackhi_epi8(t, zero)};
+        const std::array<__m128i, 2> under{_mm_unpacklo_epi8(d, zero), _mm_unpackhi_epi8(d, zero)};
+        std::array<__m128i, 2> below{};
+        if constexpr (Mix) {
+            const __m128i b = load(bottom + x);
+            below = {_mm_unpacklo_epi8(b, zero), _mm_unpackhi_epi8(b, zero)};
+        }
+        for (std::size_t h = 0; h < 2; ++h) {
+            if constexpr (Mix)
+                s[h] = _mm_srli_epi16(
+                    _mm_add_epi16(_mm_mullo_epi16(s[h], iw), _mm_mullo_epi16(below[h], w)), 8);
+            if constexpr (Fade) s[h] = byteMul16(s[h], fade);
+            s[h] = _mm_add_epi16(s[h], byteMul16(under[h], _mm_sub_epi16(full, alphas16(s[h]))));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(s[0], s[1]));
+    }
+    for (; x < count; ++x) {
         std::uint32_t s = Mix ? mix(top[x], bottom[x], weight) : top[x];
         if constexpr (Fade) s = byteMul(s, opacity);
         out[x] = s + byteMul(out[x], 255 - (s >> 24));
