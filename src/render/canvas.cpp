@@ -632,7 +632,7 @@ void Canvas::paint(const QRectF& userBounds, const std::function<void(QPainter&)
     // through a layer, which is then weighted by the clip's coverage.
     const bool direct = !softClip();
     if (direct && !shadow.active() && largestBlur(m_state.filter) == 0 && reuseKey.isEmpty() &&
-        paintInBands(m_state.transform.mapRect(userBounds), op))
+        paintInBands(m_state.transform.mapRect(userBounds), op, isImage))
         return;
     if (direct && m_state.filter.empty() && !shadow.active()) {
         configure(m_painter, m_state.transform);
@@ -839,13 +839,14 @@ QImage scratchLayer(const QSize& size) {
 
 } // namespace
 
-bool Canvas::inBands(const QRectF& area, const std::function<void(QPainter&, const QRect&)>& draw) {
+bool Canvas::inBands(const QRectF& area, const std::function<void(QPainter&, const QRect&)>& draw,
+                     bool costly) {
     QRect rows = area.toAlignedRect() & m_target.rect();
     if (m_state.clip) rows &= m_state.clip->boundingRect().toAlignedRect();
     // Below this QPainter's own single-threaded pass costs less than the
     // hand-over to the bands.
-    constexpr long long kBanded = 150000;
-    if (static_cast<long long>(rows.width()) * rows.height() < kBanded) return false;
+    const long long banded = costly ? 30000 : 150000;
+    if (static_cast<long long>(rows.width()) * rows.height() < banded) return false;
     uchar* const bits = m_target.bits();
     const qsizetype lineBytes = m_target.bytesPerLine();
     forRowBands(rows.height(), static_cast<long long>(rows.width()) * rows.height() * 4,
@@ -860,31 +861,36 @@ bool Canvas::inBands(const QRectF& area, const std::function<void(QPainter&, con
     return true;
 }
 
-bool Canvas::paintInBands(const QRectF& device, const std::function<void(QPainter&)>& op) {
+bool Canvas::paintInBands(const QRectF& device, const std::function<void(QPainter&)>& op,
+                          bool costly) {
     // The drawing goes straight to the target, or, under colour filters
     // (which act on each pixel alone), through a layer of one band at a time.
-    return inBands(device, [&](QPainter& bp, const QRect& band) {
-        const QTransform toBand = m_state.transform * QTransform::fromTranslate(0, -band.top());
-        bp.setOpacity(m_state.alpha);
-        bp.setCompositionMode(m_state.mode);
-        if (m_state.filter.empty()) {
-            configure(bp, toBand);
-            op(bp);
-            return;
-        }
-        const QRect box = device.toAlignedRect() & band;
-        if (box.isEmpty()) return;
-        QImage layer = scratchLayer(box.size());
-        layer.fill(Qt::transparent);
-        {
-            QPainter lp(&layer);
-            configure(lp, m_state.transform * QTransform::fromTranslate(-box.left(), -box.top()));
-            op(lp);
-        }
-        applyFilter(layer, m_state.filter);
-        bp.translate(0, -band.top());
-        bp.drawImage(box.topLeft(), layer);
-    });
+    return inBands(
+        device,
+        [&](QPainter& bp, const QRect& band) {
+            const QTransform toBand = m_state.transform * QTransform::fromTranslate(0, -band.top());
+            bp.setOpacity(m_state.alpha);
+            bp.setCompositionMode(m_state.mode);
+            if (m_state.filter.empty()) {
+                configure(bp, toBand);
+                op(bp);
+                return;
+            }
+            const QRect box = device.toAlignedRect() & band;
+            if (box.isEmpty()) return;
+            QImage layer = scratchLayer(box.size());
+            layer.fill(Qt::transparent);
+            {
+                QPainter lp(&layer);
+                configure(lp,
+                          m_state.transform * QTransform::fromTranslate(-box.left(), -box.top()));
+                op(lp);
+            }
+            applyFilter(layer, m_state.filter);
+            bp.translate(0, -band.top());
+            bp.drawImage(box.topLeft(), layer);
+        },
+        costly);
 }
 
 bool Canvas::filtered(const QRectF& userBounds, const std::function<void(QPainter&)>& op,

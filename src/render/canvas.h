@@ -153,11 +153,14 @@ class Canvas {
     // Runs draw(painter, band) for bands of the target's rows covering the
     // device rectangle `area` side by side, each painter over its band's rows
     // in the band's coordinates and clipped as the target is; false, having
-    // drawn nothing, when the area is too small to gain from it.
-    bool inBands(const QRectF& area, const std::function<void(QPainter&, const QRect&)>& draw);
+    // drawn nothing, when the area is too small to gain from it (`costly`
+    // for work that costs several times a plain blend per pixel, such as
+    // resampling an image).
+    bool inBands(const QRectF& area, const std::function<void(QPainter&, const QRect&)>& draw,
+                 bool costly = false);
     // An operation without blur or shadow, covering `device`, drawn in bands;
     // false as inBands.
-    bool paintInBands(const QRectF& device, const std::function<void(QPainter&)>& op);
+    bool paintInBands(const QRectF& device, const std::function<void(QPainter&)>& op, bool costly);
     // Fills `r` straight into the target when the state allows a soft-light
     // fill to be done by hand; false leaves it to the painter.
     bool softLightRect(const QRectF& r);
