@@ -3,10 +3,11 @@
 //   (a) one clip with a filter and an adjustment, one subtitle with highlight;
 //   (b) blurred backdrop, a blur transition between two clips with effects,
 //       an overlay clip and three texts with shadows.
-// Prints the median of 100 frames in milliseconds and the ratio to the bare draw.
+// Prints the median of 100 frames in milliseconds and the ratio to the bare
+// draw; the three are drawn in turn, frame after frame.
 
-#include "clip.h"
 #include "bench_subtitle.h"
+#include "clip.h"
 #include "factories.h"
 #include "fonts.h"
 #include "frame.h"
@@ -40,17 +41,25 @@ QImage footage() {
     return image;
 }
 
-double medianMs(const std::function<void()>& run) {
-    std::vector<double> times;
-    for (int i = 0; i < 100; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
+// The median milliseconds of each run, over 100 rounds that take every run
+// once in turn, so that a shared machine's changing load falls on all of
+// them alike.
+std::vector<double> medianMs(const std::vector<std::function<void()>>& runs) {
+    std::vector<std::vector<double>> times(runs.size());
+    for (int i = 0; i < 100; ++i)
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            const auto start = std::chrono::steady_clock::now();
+            runs[r]();
+            times[r].push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
+        }
+    std::vector<double> medians;
+    for (auto& t : times) {
+        std::nth_element(t.begin(), t.begin() + 50, t.end());
+        medians.push_back(t[50]);
     }
-    std::nth_element(times.begin(), times.begin() + 50, times.end());
-    return times[50];
+    return medians;
 }
 
 // A clip of a 1920 x 1080 video placed at `start`.
@@ -117,28 +126,30 @@ int main(int argc, char** argv) {
     QImage frame(kW, kH, QImage::Format_ARGB32_Premultiplied);
 
     const QSizeF fitted = fitSize(kW, kH, 1920, 1080, 1);
-    const double bare = medianMs([&] {
+    const auto bare = [&] {
         QPainter painter(&frame);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QRectF((kW - fitted.width()) / 2, (kH - fitted.height()) / 2,
                                  fitted.width(), fitted.height()),
                           source.image);
-    });
+    };
     const auto frameFor = [&](const MediaItem&) -> std::optional<FrameSource> { return source; };
-    const auto measure = [&](const Project& project, Micros t) {
-        return medianMs([&] {
+    const Project projectA = caseA(), projectB = caseB();
+    const auto draw = [&](const Project& project, Micros t) {
+        return [&project, t, &frame, &frameFor] {
             render::Canvas canvas(frame);
             drawFrame(canvas, kW, kH, project, t, frameFor);
-        });
+        };
     };
-    const double a = measure(caseA(), 1.0 * kSecond);
-    const double b = measure(caseB(), 3.8 * kSecond);
-    std::printf("bare smoothed drawImage 1920x1080 -> 1080x1920: %.2f ms\n", bare);
+    const std::vector<double> ms =
+        medianMs({bare, draw(projectA, 1.0 * kSecond), draw(projectB, 3.8 * kSecond)});
+    const double a = ms[1], b = ms[2];
+    std::printf("bare smoothed drawImage 1920x1080 -> 1080x1920: %.2f ms\n", ms[0]);
     std::printf("(a) clip with filter and adjustment + highlighted subtitle: %.2f ms, %.2fx "
                 "(target <= 3x)\n",
-                a, a / bare);
+                a, a / ms[0]);
     std::printf("(b) blurred backdrop, blur transition, overlay, 3 shadowed texts: %.2f ms, %.2fx "
                 "(target <= 8x)\n",
-                b, b / bare);
+                b, b / ms[0]);
     return 0;
 }
