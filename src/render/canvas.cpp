@@ -726,11 +726,19 @@ void Canvas::endGroup() {
         QRectF at;
     };
     thread_local std::map<QString, Whole> wholes;
+    thread_local long long keptPixels = 0;
     auto it = wholes.find(signature);
     if (it == wholes.end()) {
+        // A caption changes look each time a word lights up, so old groups
+        // are soon of no use; at 4K a group may take megabytes.
         constexpr std::size_t kKept = 16;
-        if (wholes.size() >= kKept) wholes.clear();
+        constexpr long long kKeptPixels = 8'000'000;
         const QRect box = bounds.toAlignedRect();
+        keptPixels += static_cast<long long>(box.width()) * box.height();
+        if (wholes.size() >= kKept || keptPixels > kKeptPixels) {
+            wholes.clear();
+            keptPixels = static_cast<long long>(box.width()) * box.height();
+        }
         QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter p(&image);
