@@ -188,18 +188,36 @@ void Canvas::fill() {
     paint(path.boundingRect(), [&](QPainter& p) { p.fillPath(path, brush); });
 }
 
+namespace {
+
+// QPainter snaps a clip that is a plain rectangle to whole pixels, where a
+// browser antialiases its edges (a wipe's moving edge, a VHS slice); the
+// same rectangle with one more corner point is clipped as any other path,
+// antialiased when the hint is on.
+QPainterPath unsnapped(const QPainterPath& path) {
+    QPainterPath box;
+    box.addRect(path.boundingRect());
+    if (path != box) return path;
+    const QRectF r = path.boundingRect();
+    QPainterPath out;
+    out.moveTo(r.topLeft());
+    out.lineTo((r.topLeft() + r.topRight()) / 2);
+    out.lineTo(r.topRight());
+    out.lineTo(r.bottomRight());
+    out.lineTo(r.bottomLeft());
+    out.closeSubpath();
+    return out;
+}
+
+} // namespace
+
 void Canvas::clip() {
+    m_painter.setRenderHint(QPainter::Antialiasing, true);
     m_painter.setWorldTransform(m_state.transform);
-    m_painter.setClipPath(m_path, m_painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    m_painter.setClipPath(unsnapped(m_path),
+                          m_painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     const QPainterPath device = m_state.transform.map(m_path);
-    m_state.clip = m_state.clip ? m_state.clip->intersected(device) : device;
-    // A hard clip is exact only for a rectangle on whole pixels (and for the
-    // intersection of such rectangles).
-    const QRectF box = device.boundingRect();
-    QPainterPath whole;
-    whole.addRect(box);
-    m_state.clipOnPixels = m_state.clipOnPixels && box == QRectF(box.toRect()) &&
-                           device.subtracted(whole).isEmpty() && whole.subtracted(device).isEmpty();
+    m_state.clip = unsnapped(m_state.clip ? m_state.clip->intersected(device) : device);
 }
 
 namespace {
@@ -628,13 +646,10 @@ void trimToInk(QImage& image, QRectF& at) {
 void Canvas::paint(const QRectF& userBounds, const std::function<void(QPainter&)>& op,
                    const QString& reuseKey, bool isImage) {
     const Shadow& shadow = m_state.shadow;
-    // Under a clip that cuts through pixels the operation always goes
-    // through a layer, which is then weighted by the clip's coverage.
-    const bool direct = !softClip();
-    if (direct && !shadow.active() && largestBlur(m_state.filter) == 0 && reuseKey.isEmpty() &&
+    if (!shadow.active() && largestBlur(m_state.filter) == 0 && reuseKey.isEmpty() &&
         paintInBands(m_state.transform.mapRect(userBounds), op, isImage))
         return;
-    if (direct && m_state.filter.empty() && !shadow.active()) {
+    if (m_state.filter.empty() && !shadow.active()) {
         configure(m_painter, m_state.transform);
         m_painter.setOpacity(m_state.alpha);
         m_painter.setCompositionMode(m_state.mode);
@@ -765,10 +780,6 @@ void Canvas::endGroup() {
 }
 
 void Canvas::composite(const QImage& image, const QRectF& at) {
-    if (softClip()) {
-        compositeCovered(image, at);
-        return;
-    }
     // An enlarged layer (a blur run on a reduced copy) is blended by hand;
     // an unscaled one takes QPainter's own blend, which is as fast.
     const int factor = at.width() / std::max(1, image.width());
@@ -796,41 +807,6 @@ void Canvas::composite(const QImage& image, const QRectF& at) {
         }))
         return;
     draw(m_painter, QTransform());
-}
-
-void Canvas::compositeCovered(const QImage& image, const QRectF& at) {
-    const QRect box =
-        at.toAlignedRect() & m_state.clip->boundingRect().toAlignedRect() & m_target.rect();
-    if (box.isEmpty()) return;
-    QImage covered(box.size(), QImage::Format_ARGB32_Premultiplied);
-    covered.fill(Qt::transparent);
-    {
-        QPainter p(&covered);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.setRenderHint(QPainter::SmoothPixmapTransform, QSizeF(image.size()) != at.size());
-        p.drawImage(at.translated(-box.topLeft()), image);
-    }
-    // The picture is cut to the clip's antialiased coverage.
-    {
-        QImage coverage(box.size(), QImage::Format_Alpha8);
-        coverage.fill(0);
-        QPainter cp(&coverage);
-        cp.setRenderHint(QPainter::Antialiasing, true);
-        cp.fillPath(m_state.clip->translated(-box.topLeft()), Qt::black);
-        cp.end();
-        QPainter p(&covered);
-        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.drawImage(0, 0, coverage);
-    }
-    m_painter.save();
-    m_painter.setClipping(false);
-    m_painter.resetTransform();
-    m_painter.setOpacity(m_state.alpha);
-    m_painter.setCompositionMode(m_state.mode);
-    m_painter.setRenderHint(QPainter::Antialiasing, false);
-    m_painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    m_painter.drawImage(box.topLeft(), covered);
-    m_painter.restore();
 }
 
 namespace {
@@ -863,7 +839,10 @@ bool Canvas::inBands(const QRectF& area, const std::function<void(QPainter&, con
                     QImage view(bits + band.top() * lineBytes, m_target.width(), band.height(),
                                 lineBytes, m_target.format());
                     QPainter bp(&view);
-                    if (m_state.clip) bp.setClipPath(m_state.clip->translated(0, -band.top()));
+                    if (m_state.clip) {
+                        bp.setRenderHint(QPainter::Antialiasing, true); // (as in clip())
+                        bp.setClipPath(m_state.clip->translated(0, -band.top()));
+                    }
                     draw(bp, band);
                 });
     return true;

@@ -116,9 +116,6 @@ class Canvas {
         QFont font;
         TextAlign align = TextAlign::Left;
         std::optional<QPainterPath> clip; // in device coordinates
-        // Whether the clip's edges all fall between pixels, so that a hard
-        // clip gives what an antialiased one would.
-        bool clipOnPixels = true;
     };
 
     // Runs one drawing operation (given in user coordinates, covering
@@ -146,10 +143,6 @@ class Canvas {
     // Draws a device-space image over `at` with the state's alpha and
     // composite operation.
     void composite(const QImage& image, const QRectF& at);
-    // As composite, under a clip whose edges cut through pixels: the image
-    // is weighted by the clip's antialiased coverage and drawn unclipped.
-    void compositeCovered(const QImage& image, const QRectF& at);
-    bool softClip() const { return m_state.clip && !m_state.clipOnPixels; }
     // Runs draw(painter, band) for bands of the target's rows covering the
     // device rectangle `area` side by side, each painter over its band's rows
     // in the band's coordinates and clipped as the target is; false, having

@@ -180,6 +180,27 @@ TEST(Canvas, ArcClipsACircle) {
     }
 }
 
+// A browser antialiases a clip's edges; QPainter snaps a rectangular clip to
+// whole pixels unless told otherwise. Large frames are clipped band by band.
+TEST(Canvas, RectangleClipEdgesAreAntialiased) {
+    for (const int size : {40, 800}) {
+        QImage image = blankFrame(size, size, Qt::black);
+        {
+            Canvas canvas(image);
+            canvas.beginPath();
+            canvas.rect(0, 0, size / 2 + 0.5, size);
+            canvas.clip();
+            canvas.setFillStyle(Qt::white);
+            canvas.fillRect(0, 0, size, size);
+        }
+        for (const int y : {1, size / 2, size - 2}) {
+            EXPECT_EQ(image.pixelColor(size / 2 - 1, y).red(), 255) << size;
+            EXPECT_NEAR(image.pixelColor(size / 2, y).red(), 128, 3) << size << " " << y;
+            EXPECT_EQ(image.pixelColor(size / 2 + 1, y).red(), 0) << size;
+        }
+    }
+}
+
 // A colour filter on a large image runs band by band; the picture must be
 // the one a single layer gives: drawn alone, filtered, then composited.
 TEST(Canvas, BandedFilteredDrawMatchesOneLayer) {
