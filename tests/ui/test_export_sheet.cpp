@@ -39,6 +39,14 @@ bool pressed(const AppHarness& app, const QString& chip) {
     return app.one(chip)->property("checked").toBool();
 }
 
+// The first of the sheet's size and rate chips whose pressed state is not
+// that of being in `on`; empty when all are as expected.
+QString chipOtherThan(const AppHarness& app, const QStringList& on) {
+    for (const QString chip : {"720p", "1080p", "4K", "30", "60"})
+        if (pressed(app, chip) != on.contains(chip)) return chip;
+    return {};
+}
+
 QString text(const AppHarness& app, const QString& objectName) {
     return app.byObjectName(objectName)->property("text").toString();
 }
@@ -70,22 +78,14 @@ class ExportSheetTest : public QObject {
     void opensOnTheDefaultsAndEscapeClosesWhilePicking() {
         AppHarness app(withProject({.name = "Viaje", .seconds = 2}));
         QVERIFY(openSheet(app, "Viaje"));
-        for (const auto& [chip, on] : {std::pair{"720p", false},
-                                       {"1080p", true},
-                                       {"4K", false},
-                                       {"30", true},
-                                       {"60", false}})
-            QVERIFY2(pressed(app, chip) == on, chip);
+        QVERIFY2(chipOtherThan(app, {"1080p", "30"}).isEmpty(),
+                 qPrintable(chipOtherThan(app, {"1080p", "30"})));
         QVERIFY(app.one("Sin marca de agua. Se guarda solo en este dispositivo."));
 
         app.click(app.one("720p"));
         app.click(app.one("60"));
-        for (const auto& [chip, on] : {std::pair{"720p", true},
-                                       {"1080p", false},
-                                       {"4K", false},
-                                       {"30", false},
-                                       {"60", true}})
-            QVERIFY2(pressed(app, chip) == on, chip);
+        QVERIFY2(chipOtherThan(app, {"720p", "60"}).isEmpty(),
+                 qPrintable(chipOtherThan(app, {"720p", "60"})));
 
         // The editor's own Escape (clear the selection) stays off meanwhile.
         const auto& items = (*app.state->editorStore().project())->tracks[1]->items;
