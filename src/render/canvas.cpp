@@ -702,18 +702,22 @@ bool Canvas::gathers(const QString& key) const {
            m_state.mode == QPainter::CompositionMode_SourceOver && !m_state.clip;
 }
 
+void Canvas::compositeGathered(const QImage& image, const QRectF& at, double alpha) {
+    const State state = m_state;
+    m_state.alpha = alpha;
+    m_state.mode = QPainter::CompositionMode_SourceOver;
+    m_state.clip.reset();
+    composite(image, at);
+    m_state = state;
+}
+
 void Canvas::passThrough() {
     if (!m_group || m_group->passedThrough) return;
     m_group->passedThrough = true;
-    const State state = m_state;
-    m_state.mode = QPainter::CompositionMode_SourceOver;
-    m_state.clip.reset();
     for (const Gathered& g : m_group->drawings) {
-        m_state.alpha = g.alpha;
-        if (!g.cast.isNull()) composite(g.cast, g.castAt);
-        composite(g.picture, g.pictureAt);
+        if (!g.cast.isNull()) compositeGathered(g.cast, g.castAt, g.alpha);
+        compositeGathered(g.picture, g.pictureAt, g.alpha);
     }
-    m_state = state;
     m_group->drawings.clear();
 }
 
@@ -771,12 +775,7 @@ void Canvas::endGroup() {
         p.end();
         it = wholes.emplace(std::move(signature), Whole{std::move(image), QRectF(box)}).first;
     }
-    const State state = m_state;
-    m_state.alpha = 1;
-    m_state.mode = QPainter::CompositionMode_SourceOver;
-    m_state.clip.reset();
-    composite(it->second.image, it->second.at);
-    m_state = state;
+    compositeGathered(it->second.image, it->second.at, 1);
 }
 
 void Canvas::composite(const QImage& image, const QRectF& at) {

@@ -181,6 +181,9 @@ class Canvas {
     // Composites what the open group gathered, in order, and draws the rest
     // of the group straight.
     void passThrough();
+    // Composites as gathered drawings were drawn: source-over, unclipped,
+    // with the alpha they had.
+    void compositeGathered(const QImage& image, const QRectF& at, double alpha);
 
     QImage& m_target;
     QPainter m_painter;
