@@ -49,6 +49,9 @@ class EditorController : public QObject {
     // Opens the project in the store and starts its autosave.
     void begin(Snapshot project);
 
+    // The open project's store, for the views and panels that edit it.
+    EditorStore& store() { return m_editor; }
+
     QString projectName() const;
     bool canUndo() const { return m_editor.canUndo(); }
     bool canRedo() const { return m_editor.canRedo(); }

@@ -1,11 +1,12 @@
 #pragma once
 
-// Runs work on Qt's worker pool and delivers its outcome on the thread of
-// `context`, or drops it when `context` is gone by then. An exception from
-// the work becomes the outcome's error text.
+// Runs work on Qt's worker pool and delivers its outcome on the interface
+// thread, or drops it when `context` is gone by then. An exception from the
+// work becomes the outcome's error text.
 
 #include "outcome.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThreadPool>
@@ -25,9 +26,14 @@ template <class T, class Work> void runOnWorker(QObject* context, Work work, Rep
         } catch (const std::exception& failure) {
             outcome->error = failure.what();
         }
-        if (!guard) return;
+        // The receiver may be deleted while the call is queued, so it is
+        // looked at only on the interface thread, which is the one deleting it.
         QMetaObject::invokeMethod(
-            guard.data(), [outcome, reply] { reply(std::move(*outcome)); }, Qt::QueuedConnection);
+            QCoreApplication::instance(),
+            [guard, outcome, reply] {
+                if (guard) reply(std::move(*outcome));
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -1,0 +1,9 @@
+# The app area's QML views and C++ types, part of the one Ruvo QML module.
+list(APPEND RUVO_UI_QML
+    app/Main.qml
+    app/AppRoot.qml
+)
+list(APPEND RUVO_UI_SOURCES
+    app/app_state.h app/app_state.cpp
+    app/display_font.h app/display_font.cpp
+)

@@ -1,0 +1,15 @@
+# The home area's QML views and C++ types, part of the one Ruvo QML module.
+list(APPEND RUVO_UI_QML
+    home/HomeScreen.qml
+    home/HomeTopBar.qml
+    home/Wordmark.qml
+    home/HeroButton.qml
+    home/QuickFormatButton.qml
+    home/ProjectCard.qml
+)
+list(APPEND RUVO_UI_SOURCES
+    home/home_controller.h home/home_controller.cpp
+    home/project_name.h home/project_name.cpp
+    home/relative_time.h home/relative_time.cpp
+    home/project_card.h home/project_card.cpp
+)
