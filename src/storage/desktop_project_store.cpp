@@ -2,6 +2,7 @@
 
 #include "media_path.h"
 #include "project_json.h"
+#include "worker.h"
 
 #include <QMetaObject>
 
@@ -74,17 +75,7 @@ template <class T, class Work>
 void DesktopProjectStore::run(SerialQueue& queue, QObject* context, Reply<T> reply, Work work) {
     queue.post([context = QPointer<QObject>(context), reply = std::move(reply),
                 work = std::move(work)]() mutable {
-        Outcome<T> outcome;
-        try {
-            outcome.value = work();
-        } catch (const std::exception& error) {
-            outcome.error = error.what();
-        }
-        if (!context) return;
-        QMetaObject::invokeMethod(
-            context.data(),
-            [reply = std::move(reply), outcome = std::move(outcome)] { reply(outcome); },
-            Qt::QueuedConnection);
+        handBack(context, attempt<T>(work), reply);
     });
 }
 
