@@ -95,8 +95,12 @@ void DesktopProjectStore::list(QObject* context, Reply<std::vector<Snapshot>> re
         for (const auto& entry : m_files.readDirectory(folder)) {
             if (!entry.isDirectory) continue;
             try {
-                projects.emplace_back(
-                    readProjectJson(m_files.readTextFile(folder / entry.name / kDocument)));
+                Project project = readProjectJson(m_files.readTextFile(folder / entry.name / kDocument));
+                // The folder is the project's identity: a copied or received
+                // folder keeps the id of its original inside, and taking
+                // that id would make saving or deleting one reach the other.
+                project.id = entry.name;
+                projects.emplace_back(std::move(project));
             } catch (const std::exception&) {
                 // Unreadable or not a project: not listed, nothing else lost.
             }

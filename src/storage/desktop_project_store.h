@@ -32,8 +32,10 @@ class DesktopProjectStore {
   public:
     DesktopProjectStore(host::FileService files, std::filesystem::path appData);
 
-    // Every readable project, in no particular order; an unreadable project
-    // folder is skipped, an unreadable root fails the call.
+    // Every readable project, in no particular order, each with the name of
+    // its folder as its id whatever its file says (so it is saved back
+    // there); an unreadable project folder is skipped, an unreadable root
+    // fails the call.
     void list(QObject* context, Reply<std::vector<Snapshot>> reply);
     // project.json written to a temporary file first and renamed over the old
     // one, so a failure never leaves a half-written document.
