@@ -4,6 +4,7 @@
 #include "project_json.h"
 
 #include <QMetaObject>
+#include <QtDebug>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,7 +17,6 @@ namespace ruvo {
 namespace {
 
 constexpr const char* kDocument = "project.json";
-constexpr const char* kTemporary = "project.json.tmp";
 
 // The user's picked file, read in chunks; closed however the copy ends.
 class SourceFile {
@@ -94,8 +94,10 @@ void DesktopProjectStore::list(QObject* context, Reply<std::vector<Snapshot>> re
         const auto folder = root();
         for (const auto& entry : m_files.readDirectory(folder)) {
             if (!entry.isDirectory) continue;
+            removeLeftovers(folder / entry.name);
             try {
-                Project project = readProjectJson(m_files.readTextFile(folder / entry.name / kDocument));
+                Project project =
+                    readProjectJson(m_files.readTextFile(folder / entry.name / kDocument));
                 // The folder is the project's identity: a copied or received
                 // folder keeps the id of its original inside, and taking
                 // that id would make saving or deleting one reach the other.
@@ -109,12 +111,26 @@ void DesktopProjectStore::list(QObject* context, Reply<std::vector<Snapshot>> re
     });
 }
 
+void DesktopProjectStore::removeLeftovers(const std::filesystem::path& projectFolder) {
+    for (const auto& folder : {projectFolder, projectFolder / "media"}) {
+        try {
+            if (!m_files.exists(folder)) continue;
+            for (const auto& entry : m_files.readDirectory(folder))
+                if (!entry.isDirectory && host::isLeftoverTemporary(entry.name))
+                    m_files.removeRecursive(folder / entry.name);
+        } catch (const std::exception& error) {
+            // The project still opens; the debris waits for the next list.
+            qWarning().noquote() << "[proyectos] no se pudieron quitar los archivos temporales:"
+                                 << error.what();
+        }
+    }
+}
+
 void DesktopProjectStore::save(Snapshot project, QObject* context, Reply<std::monostate> reply) {
     run(m_documents, context, std::move(reply), [this, project = std::move(project)] {
         const auto folder = projectFolder(project->id);
         m_files.makeDirectory(folder / "media");
-        m_files.writeTextFile(folder / kTemporary, writeProjectJson(*project));
-        m_files.rename(folder / kTemporary, folder / kDocument);
+        m_files.writeTextFile(folder / kDocument, writeProjectJson(*project));
         return std::monostate{};
     });
 }
