@@ -152,6 +152,16 @@ fs::path temporaryBeside(const fs::path& path) {
            fmt::format("{}.ruvo-{}-{}.tmp", path.filename().string(), runToken(), counter++);
 }
 
+// Makes a rename in folder durable. A file system that cannot sync folders
+// says EINVAL: there is nothing more to do on it. Any other failure fails
+// the write, so that the caller does not count on it.
+void syncFolder(const fs::path& folder) {
+    FileHandle handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (handle.get() < 0) fail("No se pudo abrir la carpeta", folder, errno);
+    if (::fsync(handle.get()) != 0 && errno != EINVAL)
+        fail("No se pudo guardar en el disco la carpeta", folder, errno);
+}
+
 // A new temporary file beside the target, taking the place of the target
 // only by rename once complete; on any way out before that it is removed,
 // so a failed write leaves the previous file and no debris.
@@ -179,11 +189,16 @@ class Replacement {
         }
     }
 
+    // As databases replace a file atomically: the data reaches the disk
+    // before the rename, and the rename before we report success, so that
+    // a power cut leaves the old file or the new one, never an empty one.
     void commit() {
+        if (::fsync(m_file.get()) != 0) fail(kWriteFailed, m_target, errno);
         if (!m_file.close()) fail(kWriteFailed, m_target, errno);
         if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
             fail(kWriteFailed, m_target, errno);
         m_done = true;
+        syncFolder(m_target.parent_path());
     }
 
   private:

@@ -69,7 +69,9 @@ class FileService {
 
     // The writes put the file in place whole or not at all: the bytes go to
     // a temporary file of a unique name beside it, which replaces the file
-    // by rename only once completely written, and is removed when anything
+    // by rename only once completely written and flushed to the disk (the
+    // folder is flushed after the rename too, so that a power cut leaves the
+    // old file or the new one), and is removed when anything
     // fails before that (a full disk, a failing reader). A failed write
     // therefore leaves the previous file as it was. A link at path is
     // replaced, never written through. The folder holding path must be
