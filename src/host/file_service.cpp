@@ -1,5 +1,7 @@
 #include "file_service.h"
 
+#include "input_file.h"
+
 #include <QFile>
 #include <QUrl>
 
@@ -134,7 +136,6 @@ class FileHandle {
 };
 
 constexpr std::string_view kWriteFailed = "No se pudo escribir el archivo";
-constexpr std::string_view kReadFailed = "No se pudo leer el archivo";
 
 // Marks this run's temporary files apart from those a killed run left.
 const std::string& runToken() {
@@ -247,17 +248,12 @@ std::vector<DirEntry> FileService::readDirectory(const fs::path& path) const {
 
 std::string FileService::readTextFile(const fs::path& path) const {
     checked(path);
-    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) fail(kReadFailed, path, errno);
+    InputFile file(path);
     std::string text;
     char chunk[kChunkCapacity];
-    for (;;) {
-        const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) fail(kReadFailed, path, errno);
-        if (got == 0) return text;
-        text.append(chunk, static_cast<std::size_t>(got));
-    }
+    while (const std::size_t got = file.read(chunk, sizeof chunk))
+        text.append(chunk, got);
+    return text;
 }
 
 void FileService::checkedForWriting(const fs::path& path) const {

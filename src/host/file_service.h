@@ -64,7 +64,8 @@ class FileService {
     void makeDirectory(const std::filesystem::path& path) const;
     // The entries of a folder, sorted by name.
     std::vector<DirEntry> readDirectory(const std::filesystem::path& path) const;
-    // The whole file, byte for byte (the callers' files are UTF-8).
+    // The whole file, byte for byte (the callers' files are UTF-8). Only a
+    // regular file is read; anything else fails at once (InputFile).
     std::string readTextFile(const std::filesystem::path& path) const;
 
     // The writes put the file in place whole or not at all: the bytes go to

@@ -1,5 +1,6 @@
 #include "desktop_project_store.h"
 
+#include "input_file.h"
 #include "media_path.h"
 #include "project_json.h"
 
@@ -7,43 +8,12 @@
 #include <QtDebug>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace ruvo {
 
 namespace {
 
 constexpr const char* kDocument = "project.json";
-
-// The user's picked file, read in chunks; closed however the copy ends.
-class SourceFile {
-  public:
-    explicit SourceFile(const std::filesystem::path& path)
-        : m_path(path), m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-        if (m_fd < 0) fail("No se pudo abrir el archivo ");
-    }
-    ~SourceFile() { ::close(m_fd); }
-    SourceFile(const SourceFile&) = delete;
-    SourceFile& operator=(const SourceFile&) = delete;
-
-    std::size_t read(char* buffer, std::size_t capacity) {
-        for (;;) {
-            const ssize_t count = ::read(m_fd, buffer, capacity);
-            if (count >= 0) return static_cast<std::size_t>(count);
-            if (errno != EINTR) fail("No se pudo leer el archivo ");
-        }
-    }
-
-  private:
-    [[noreturn]] void fail(const char* sentence) const {
-        throw host::HostError(sentence + m_path.string() + ": " + std::strerror(errno));
-    }
-    std::filesystem::path m_path;
-    int m_fd;
-};
 
 } // namespace
 
@@ -152,7 +122,7 @@ void DesktopProjectStore::copyMedia(std::string projectId, std::string path,
          source = std::move(source)] {
             const auto target = mediaFile(projectId, path);
             m_files.makeDirectory(target.parent_path());
-            SourceFile file(source);
+            host::InputFile file(source);
             m_files.writeFileFromStream(target, [&file](char* buffer, std::size_t capacity) {
                 return file.read(buffer, capacity);
             });
@@ -164,7 +134,11 @@ void DesktopProjectStore::locate(std::string projectId, std::string path, QObjec
                                  Reply<MediaLocation> reply) {
     run(m_documents, context, std::move(reply),
         [this, projectId = std::move(projectId), path = std::move(path)] {
-            return MediaLocation{m_files.fileUrl(mediaFile(projectId, path))};
+            const auto file = mediaFile(projectId, path);
+            MediaLocation location{m_files.fileUrl(file)};
+            // The media readers would wait forever on a named pipe there.
+            if (m_files.exists(file)) host::InputFile{file};
+            return location;
         });
 }
 

@@ -46,6 +46,8 @@ class DesktopProjectStore {
     // Streams the user's file to the media record's path in the project.
     void copyMedia(std::string projectId, std::string path, std::filesystem::path source,
                    QObject* context, Reply<std::monostate> reply);
+    // A missing file still gives its URL (the reader reports it); a file
+    // that is there but not a regular file fails.
     void locate(std::string projectId, std::string path, QObject* context,
                 Reply<MediaLocation> reply);
 

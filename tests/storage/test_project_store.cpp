@@ -6,6 +6,9 @@
 #include <algorithm>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 using namespace ruvo;
@@ -242,4 +245,63 @@ TEST_F(StorageFixture, ListingRemovesTheTemporaryFilesOfAKilledRun) {
     for (const auto& name : kept)
         EXPECT_EQ(readAll(folder / name), "del usuario") << name;
     EXPECT_EQ(readAll(folder / "project.json"), writeProjectJson(*project));
+}
+
+namespace {
+
+// Named pipes in the places of stored files. If anything opened one to read
+// and waits for a writer, the destructor plays that writer, so a failing
+// test ends instead of hanging on the store's queue.
+struct Pipes {
+    std::vector<fs::path> made;
+    void make(const fs::path& path) {
+        fs::create_directories(path.parent_path());
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        made.push_back(path);
+    }
+    ~Pipes() {
+        for (const auto& pipe : made) {
+            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(StorageFixture, NamedPipesInPlaceOfFilesNeverHoldTheQueue) {
+    const Snapshot good = createProject("Bueno");
+    ASSERT_TRUE(save(good).ok());
+    Pipes pipes;
+    pipes.make(root() / "tubo" / "project.json");
+    pipes.make(root() / good->id / "media" / "clip.mp4");
+    pipes.make(data / "elegido.mov");
+
+    const auto listed = listSorted();
+    ASSERT_TRUE(listed.ok()) << listed.error;
+    ASSERT_EQ(listed.value->size(), 1u);
+    EXPECT_EQ((*listed.value)[0]->name, "Bueno");
+
+    const auto located = await<MediaLocation>([&](QObject* c, auto reply) {
+        store.locate(good->id, "media/clip.mp4", c, std::move(reply));
+    });
+    EXPECT_FALSE(located.ok());
+    EXPECT_NE(located.error.find("no es un archivo normal"), std::string::npos) << located.error;
+
+    const Done copied = await<std::monostate>([&](QObject* c, auto reply) {
+        store.copyMedia(good->id, "media/nuevo.mov", data / "elegido.mov", c, std::move(reply));
+    });
+    EXPECT_FALSE(copied.ok());
+    EXPECT_NE(copied.error.find("elegido.mov: no es un archivo normal"), std::string::npos)
+        << copied.error;
+    EXPECT_FALSE(fs::exists(root() / good->id / "media" / "nuevo.mov"));
+
+    // Saving over the pipe puts a document in its place; removing works too.
+    Project replaced = createProject("Reemplazo");
+    replaced.id = "tubo";
+    ASSERT_TRUE(save(replaced).ok());
+    EXPECT_EQ(readProjectJson(readAll(root() / "tubo" / "project.json")).name, "Reemplazo");
+    EXPECT_TRUE(await<std::monostate>([&](QObject* c, auto reply) {
+                    store.remove(good->id, c, std::move(reply));
+                }).ok());
 }
