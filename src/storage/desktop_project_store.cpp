@@ -1,50 +1,20 @@
 #include "desktop_project_store.h"
 
+#include "input_file.h"
 #include "media_path.h"
 #include "project_json.h"
 #include "worker.h"
 
 #include <QMetaObject>
+#include <QtDebug>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace ruvo {
 
 namespace {
 
 constexpr const char* kDocument = "project.json";
-constexpr const char* kTemporary = "project.json.tmp";
-
-// The user's picked file, read in chunks; closed however the copy ends.
-class SourceFile {
-  public:
-    explicit SourceFile(const std::filesystem::path& path)
-        : m_path(path), m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-        if (m_fd < 0) fail("No se pudo abrir el archivo ");
-    }
-    ~SourceFile() { ::close(m_fd); }
-    SourceFile(const SourceFile&) = delete;
-    SourceFile& operator=(const SourceFile&) = delete;
-
-    std::size_t read(char* buffer, std::size_t capacity) {
-        for (;;) {
-            const ssize_t count = ::read(m_fd, buffer, capacity);
-            if (count >= 0) return static_cast<std::size_t>(count);
-            if (errno != EINTR) fail("No se pudo leer el archivo ");
-        }
-    }
-
-  private:
-    [[noreturn]] void fail(const char* sentence) const {
-        throw host::HostError(sentence + m_path.string() + ": " + std::strerror(errno));
-    }
-    std::filesystem::path m_path;
-    int m_fd;
-};
 
 } // namespace
 
@@ -85,9 +55,15 @@ void DesktopProjectStore::list(QObject* context, Reply<std::vector<Snapshot>> re
         const auto folder = root();
         for (const auto& entry : m_files.readDirectory(folder)) {
             if (!entry.isDirectory) continue;
+            removeLeftovers(folder / entry.name);
             try {
-                projects.emplace_back(
-                    readProjectJson(m_files.readTextFile(folder / entry.name / kDocument)));
+                Project project =
+                    readProjectJson(m_files.readTextFile(folder / entry.name / kDocument));
+                // The folder is the project's identity: a copied or received
+                // folder keeps the id of its original inside, and taking
+                // that id would make saving or deleting one reach the other.
+                project.id = entry.name;
+                projects.emplace_back(std::move(project));
             } catch (const std::exception&) {
                 // Unreadable or not a project: not listed, nothing else lost.
             }
@@ -96,12 +72,26 @@ void DesktopProjectStore::list(QObject* context, Reply<std::vector<Snapshot>> re
     });
 }
 
+void DesktopProjectStore::removeLeftovers(const std::filesystem::path& projectFolder) {
+    for (const auto& folder : {projectFolder, projectFolder / "media"}) {
+        try {
+            if (!m_files.exists(folder)) continue;
+            for (const auto& entry : m_files.readDirectory(folder))
+                if (!entry.isDirectory && host::isLeftoverTemporary(entry.name))
+                    m_files.removeRecursive(folder / entry.name);
+        } catch (const std::exception& error) {
+            // The project still opens; the debris waits for the next list.
+            qWarning().noquote() << "[proyectos] no se pudieron quitar los archivos temporales:"
+                                 << error.what();
+        }
+    }
+}
+
 void DesktopProjectStore::save(Snapshot project, QObject* context, Reply<std::monostate> reply) {
     run(m_documents, context, std::move(reply), [this, project = std::move(project)] {
         const auto folder = projectFolder(project->id);
         m_files.makeDirectory(folder / "media");
-        m_files.writeTextFile(folder / kTemporary, writeProjectJson(*project));
-        m_files.rename(folder / kTemporary, folder / kDocument);
+        m_files.writeTextFile(folder / kDocument, writeProjectJson(*project));
         return std::monostate{};
     });
 }
@@ -123,7 +113,7 @@ void DesktopProjectStore::copyMedia(std::string projectId, std::string path,
          source = std::move(source)] {
             const auto target = mediaFile(projectId, path);
             m_files.makeDirectory(target.parent_path());
-            SourceFile file(source);
+            host::InputFile file(source);
             m_files.writeFileFromStream(target, [&file](char* buffer, std::size_t capacity) {
                 return file.read(buffer, capacity);
             });
@@ -135,7 +125,11 @@ void DesktopProjectStore::locate(std::string projectId, std::string path, QObjec
                                  Reply<MediaLocation> reply) {
     run(m_documents, context, std::move(reply),
         [this, projectId = std::move(projectId), path = std::move(path)] {
-            return MediaLocation{m_files.fileUrl(mediaFile(projectId, path))};
+            const auto file = mediaFile(projectId, path);
+            MediaLocation location{m_files.fileUrl(file)};
+            // The media readers would wait forever on a named pipe there.
+            if (m_files.exists(file)) host::InputFile{file};
+            return location;
         });
 }
 
