@@ -57,7 +57,8 @@ std::vector<CaptionToken> tokensOf(const std::vector<RecognizedWord>& words) {
             tokens.back().text += text.toStdString();
             continue;
         }
-        tokens.push_back({text.toStdString(), word.start, std::max(word.end, word.start + kMinWord)});
+        tokens.push_back(
+            {text.toStdString(), word.start, std::max(word.end, word.start + kMinWord)});
     }
     return tokens;
 }
@@ -128,7 +129,8 @@ std::vector<CaptionGroup> groupWords(const std::vector<RecognizedWord>& words, i
     for (std::size_t i = 0; i + 1 < groups.size(); ++i) {
         CaptionGroup& group = groups[i];
         const double next = groups[i + 1].start;
-        if (next - group.end < kShortGap - kSlack) group.end = std::max(group.start + kMinAfterCut, next);
+        if (next - group.end < kShortGap - kSlack)
+            group.end = std::max(group.start + kMinAfterCut, next);
         if (group.end > next) group.end = next;
     }
     return groups;
@@ -144,8 +146,10 @@ std::vector<TextItem> buildSubtitleItems(const std::vector<CaptionGroup>& groups
         item.isSubtitle = true;
         std::vector<Word> words;
         for (const CaptionToken& token : group.words)
-            words.push_back({token.text, std::max<Micros>(0, toMicros(token.start) - start),
-                             std::max<Micros>(0, toMicros(token.end) - start), {}});
+            words.push_back({token.text,
+                             std::max<Micros>(0, toMicros(token.start) - start),
+                             std::max<Micros>(0, toMicros(token.end) - start),
+                             {}});
         item.words = std::move(words);
         item.transform.y = y;
         applyCaptionPreset(item, preset);

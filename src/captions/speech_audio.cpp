@@ -119,8 +119,9 @@ void prepareSpeechAudio(MediaSources& sources, const Project& project, QObject* 
     run->reply = std::move(reply);
     for (const MediaItem& item : run->items) {
         const MediaAsset* asset = findMedia(run->project, item.mediaId);
-        const bool seen = std::any_of(run->assets.begin(), run->assets.end(),
-                                      [&](const auto& entry) { return entry.first == item.mediaId; });
+        const bool seen =
+            std::any_of(run->assets.begin(), run->assets.end(),
+                        [&](const auto& entry) { return entry.first == item.mediaId; });
         if (asset && !seen) run->assets.emplace_back(item.mediaId, asset);
     }
     openFrom(sources, run, 0);

@@ -118,7 +118,8 @@ TEST(GroupWords, AWordEndingTooSoonLastsFiftyMilliseconds) {
 }
 
 TEST(LineBudget, DependsOnTheCanvasShape) {
-    const std::pair<const char*, int> cases[] = {{"16:9", 38}, {"1:1", 28}, {"9:16", 22}, {"4:5", 22}};
+    const std::pair<const char*, int> cases[] = {
+        {"16:9", 38}, {"1:1", 28}, {"9:16", 22}, {"4:5", 22}};
     for (const auto& [aspect, budget] : cases)
         EXPECT_EQ(lineBudget(createProject("p", aspect)), budget) << aspect;
     Project nearlySquare = createProject("p", "1:1");
@@ -155,8 +156,10 @@ TEST(CaptionPresets, SetTheirStyleAndAreDetectedBack) {
         std::string color;
     };
     const Case cases[] = {
-        {"karaoke", Stroke{"#000000", 0.12, {}}, Highlight{"#FFE14D", "color", {}}, 0.05, "#FFFFFF"},
-        {"highlight", Stroke{"#000000", 0.08, {}}, Highlight{"#2F6BFF", "box", {}}, 0.05, "#FFFFFF"},
+        {"karaoke", Stroke{"#000000", 0.12, {}}, Highlight{"#FFE14D", "color", {}}, 0.05,
+         "#FFFFFF"},
+        {"highlight", Stroke{"#000000", 0.08, {}}, Highlight{"#2F6BFF", "box", {}}, 0.05,
+         "#FFFFFF"},
         {"pop", Stroke{"#000000", 0.16, {}}, Highlight{"#22D3FF", "pop", {}}, 0.058, "#FFFFFF"},
         {"classic", Stroke{"#000000", 0.12, {}}, std::nullopt, 0.05, "#FFFFFF"},
         {"box", std::nullopt, Highlight{"#22D3FF", "color", {}}, 0.05, "#FFFFFF"},

@@ -18,8 +18,7 @@ constexpr std::size_t kRate = kSpeechRate;
 SpeechSamples voice(std::size_t length, std::size_t silentFrom = 0, std::size_t silentTo = 0) {
     SpeechSamples samples(length);
     for (std::size_t i = 0; i < length; ++i)
-        samples[i] = (i >= silentFrom && i < silentTo) ? 0.0f
-                                                       : (i % 2 ? 0.1f : -0.1f);
+        samples[i] = (i >= silentFrom && i < silentTo) ? 0.0f : (i % 2 ? 0.1f : -0.1f);
     return samples;
 }
 

@@ -98,7 +98,8 @@ TEST(LogMel, MatchesTheNumpyReference) {
 }
 
 TEST(BpeTokenizer, DecodesAccentsEmojiAndBrokenBytes) {
-    const std::string texts[] = {" ¿Qué tal, señora? ¡Ánimo, pingüino!", " Hola 👋🏽 mundo", " 漢字 ç"};
+    const std::string texts[] = {" ¿Qué tal, señora? ¡Ánimo, pingüino!", " Hola 👋🏽 mundo",
+                                 " 漢字 ç"};
     for (const std::string& text : texts) {
         const auto ids = coverOf(text);
         EXPECT_EQ(tokenizer().decode(ids), text);
@@ -140,16 +141,25 @@ TEST(GreedyDecoding, FollowsTheBlankSuppressionAndTimestampRules) {
         int expected;
     };
     const Case cases[] = {
-        {"first token is a timestamp at most 1 s", {}, {{22637, 9}, {ts + 60, 8}, {ts + 50, 7}}, ts + 50},
+        {"first token is a timestamp at most 1 s",
+         {},
+         {{22637, 9}, {ts + 60, 8}, {ts + 50, 7}},
+         ts + 50},
         {"no blank nor end first", {}, {{220, 9}, {c.endOfText, 9}, {ts + 3, 1}}, ts + 3},
         {"suppressed tokens never", {ts}, {{1, 9}, {50359, 9}, {22637, 2}}, 22637},
         {"never no-timestamps", {ts}, {{c.noTimestamps, 9}, {22637, 2}}, 22637},
-        {"after a timestamp pair, text", {ts, 22637, ts + 10, ts + 10}, {{ts + 20, 9}, {7968, 2}}, 7968},
+        {"after a timestamp pair, text",
+         {ts, 22637, ts + 10, ts + 10},
+         {{ts + 20, 9}, {7968, 2}},
+         7968},
         {"after text and one timestamp, a timestamp or the end",
          {ts, 22637, ts + 10},
          {{7968, 20}, {c.endOfText, 9}},
          c.endOfText},
-        {"timestamps never go back", {ts, 22637, ts + 10, 7968}, {{ts + 5, 9}, {ts + 12, 8}}, ts + 12},
+        {"timestamps never go back",
+         {ts, 22637, ts + 10, 7968},
+         {{ts + 5, 9}, {ts + 12, 8}},
+         ts + 12},
         {"a segment is never empty", {ts + 10, 22637}, {{ts + 10, 9}, {ts + 11, 8}}, ts + 11},
         {"timestamps together likelier than any text", {ts, 22637}, {{7968, 3}}, ts + 1},
     };
@@ -222,7 +232,8 @@ TEST(WordAlignment, JumpTimesAndWordsFromAttentionBoxes) {
     std::vector<int> marked = coverOf(" ¿");
     const auto rest = coverOf(" Sí 👋");
     marked.insert(marked.end(), rest.begin(), rest.end());
-    const auto joined = timedWords(marked, std::vector<double>(marked.size() + 1, 0.0), tokenizer());
+    const auto joined =
+        timedWords(marked, std::vector<double>(marked.size() + 1, 0.0), tokenizer());
     ASSERT_EQ(joined.size(), 2u);
     EXPECT_EQ(joined[0].text, " ¿ Sí");
     EXPECT_EQ(joined[1].text, " 👋");

@@ -30,8 +30,8 @@ std::vector<float> tone(double seconds) {
 TEST(WhisperRecognizer, DecodesTheTinyModelIntoTimedWords) {
     WhisperRecognizer recognizer = open("tiny");
     const auto audio = tone(1.2);
-    for (const std::optional<std::string>& language : {std::optional<std::string>("es"),
-                                                       std::optional<std::string>()}) {
+    for (const std::optional<std::string>& language :
+         {std::optional<std::string>("es"), std::optional<std::string>()}) {
         const auto words = recognizer.recognize(audio.data(), audio.size(), language);
         ASSERT_EQ(words.size(), 3u);
         const std::pair<const char*, std::pair<double, double>> expected[] = {

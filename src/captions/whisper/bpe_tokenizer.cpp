@@ -37,10 +37,14 @@ std::string validUtf8(const std::string& bytes) {
         const auto lead = static_cast<unsigned char>(bytes[i]);
         int length = 0;
         unsigned char low = 0x80, high = 0xBF; // the second byte's range
-        if (lead < 0x80) length = 1;
-        else if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-        else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-        else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+        if (lead < 0x80)
+            length = 1;
+        else if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            length = 3;
+        else if (lead >= 0xF0 && lead <= 0xF4)
+            length = 4;
         if (lead == 0xE0) low = 0xA0;
         if (lead == 0xED) high = 0x9F;
         if (lead == 0xF0) low = 0x90;
@@ -53,12 +57,15 @@ std::string validUtf8(const std::string& bytes) {
         std::size_t taken = 1;
         while (taken < static_cast<std::size_t>(length) && i + taken < size) {
             const auto next = static_cast<unsigned char>(bytes[i + taken]);
-            const bool fits = taken == 1 ? (next >= low && next <= high) : (next >= 0x80 && next <= 0xBF);
+            const bool fits =
+                taken == 1 ? (next >= low && next <= high) : (next >= 0x80 && next <= 0xBF);
             if (!fits) break;
             ++taken;
         }
-        if (taken == static_cast<std::size_t>(length)) out.append(bytes, i, taken);
-        else out += replacement;
+        if (taken == static_cast<std::size_t>(length))
+            out.append(bytes, i, taken);
+        else
+            out += replacement;
         i += taken;
     }
     return out;

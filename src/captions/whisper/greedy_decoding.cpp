@@ -41,11 +41,13 @@ void applyTimestampRules(std::vector<float>& logits, const std::vector<int>& sam
     const bool last = n >= 1 && sampled[n - 1] >= ts;
     const bool penultimate = n < 2 || sampled[n - 2] >= ts;
     if (last) {
-        if (penultimate) forbid(logits, ts, size); // a pair is closed: text next
-        else forbid(logits, 0, config.endOfText);  // a segment ends: timestamp or end
+        if (penultimate)
+            forbid(logits, ts, size); // a pair is closed: text next
+        else
+            forbid(logits, 0, config.endOfText); // a segment ends: timestamp or end
     }
-    const auto lastTimestamp = std::find_if(sampled.rbegin(), sampled.rend(),
-                                            [ts](int token) { return token >= ts; });
+    const auto lastTimestamp =
+        std::find_if(sampled.rbegin(), sampled.rend(), [ts](int token) { return token >= ts; });
     if (lastTimestamp != sampled.rend()) {
         // Never backwards, and every segment lasts some time.
         const int floor = (last && !penultimate) ? *lastTimestamp : *lastTimestamp + 1;

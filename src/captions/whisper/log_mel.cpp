@@ -115,8 +115,8 @@ LogMel::LogMel(const MelSettings& settings) : m_settings(settings) {
         filter.first = -1;
         for (int bin = 0; bin < bins; ++bin) {
             const double hz = top * bin / (bins - 1);
-            const double weight =
-                std::max(0.0, std::min((hz - left) / (centre - left), (right - hz) / (right - centre)));
+            const double weight = std::max(
+                0.0, std::min((hz - left) / (centre - left), (right - hz) / (right - centre)));
             if (weight <= 0) {
                 if (filter.first >= 0) break;
                 continue;

@@ -47,7 +47,8 @@ std::vector<std::filesystem::path> onnxRuntimeCandidates() {
     std::vector<std::filesystem::path> candidates;
     if (QCoreApplication::instance())
         candidates.push_back(
-            std::filesystem::path(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()) /
+            std::filesystem::path(
+                QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()) /
             kLibrary);
     candidates.emplace_back(kLibrary);
 #ifdef RUVO_ORT_BUILD_LIBRARY

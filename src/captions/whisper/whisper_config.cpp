@@ -27,7 +27,8 @@ int tokenOf(const BpeTokenizer& tokenizer, const std::string& content) {
 
 } // namespace
 
-WhisperConfig readWhisperConfig(const std::filesystem::path& folder, const BpeTokenizer& tokenizer) {
+WhisperConfig readWhisperConfig(const std::filesystem::path& folder,
+                                const BpeTokenizer& tokenizer) {
     const nlohmann::json config = readJson(folder / "config.json");
     const nlohmann::json generation = readJson(folder / "generation_config.json");
     const nlohmann::json audio = readJson(folder / "preprocessor_config.json");
@@ -49,12 +50,13 @@ WhisperConfig readWhisperConfig(const std::filesystem::path& folder, const BpeTo
         c.endOfText = config.at("eos_token_id").get<int>();
 
         file = "generation_config.json";
-        c.beginSuppress = generation.value("begin_suppress_tokens",
-                                           config.at("begin_suppress_tokens").get<std::vector<int>>());
+        c.beginSuppress = generation.value(
+            "begin_suppress_tokens", config.at("begin_suppress_tokens").get<std::vector<int>>());
         c.suppress = generation.value("suppress_tokens",
                                       config.at("suppress_tokens").get<std::vector<int>>());
         c.maxInitialTimestampIndex = generation.value("max_initial_timestamp_index", 50);
-        c.noTimestamps = generation.value("no_timestamps_token_id", tokenOf(tokenizer, "<|notimestamps|>"));
+        c.noTimestamps =
+            generation.value("no_timestamps_token_id", tokenOf(tokenizer, "<|notimestamps|>"));
         c.transcribe = generation.contains("task_to_id")
                            ? generation.at("task_to_id").at("transcribe").get<int>()
                            : tokenOf(tokenizer, "<|transcribe|>");

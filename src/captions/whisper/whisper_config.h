@@ -31,7 +31,7 @@ struct WhisperConfig {
     // suppress_tokens plus the task, start-of-transcript, previous-text,
     // language-model and no-speech tokens.
     std::vector<int> suppress;
-    std::map<std::string, int> languages; // "es" -> its token
+    std::map<std::string, int> languages;            // "es" -> its token
     std::vector<std::pair<int, int>> alignmentHeads; // layer, head
 };
 

@@ -56,7 +56,8 @@ std::set<std::string> outputsOf(Ort::Session& session) {
 
 // A tensor over memory another value owns.
 Ort::Value viewOf(const Ort::Value& value) {
-    static const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
+    static const Ort::MemoryInfo memory =
+        Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
     const auto info = value.GetTensorTypeAndShapeInfo();
     const auto shape = info.GetShape();
     const std::size_t count = info.GetElementCount();
@@ -72,12 +73,25 @@ std::string fileName(const std::filesystem::path& path) {
 
 } // namespace
 
-std::vector<std::string> gpuProviders() {
+bool gpuAvailable() {
     ensureOnnxRuntime();
-    std::vector<std::string> gpus;
-    for (const std::string& provider : Ort::GetAvailableProviders())
-        if (provider == "CUDAExecutionProvider") gpus.push_back(provider);
-    return gpus;
+    // Asked once: the answer holds for the run, and a failed probe logs.
+    static const bool available = [] {
+        const auto providers = Ort::GetAvailableProviders();
+        if (std::find(providers.begin(), providers.end(), "CUDAExecutionProvider") ==
+            providers.end())
+            return false;
+        // Being listed is not enough: the provider's own library and a device
+        // must be there, which appending it finds out.
+        try {
+            Ort::SessionOptions options;
+            options.AppendExecutionProvider_CUDA(OrtCUDAProviderOptions{});
+            return true;
+        } catch (const Ort::Exception&) {
+            return false;
+        }
+    }();
+    return available;
 }
 
 struct WhisperRecognizer::Impl {
@@ -103,8 +117,8 @@ struct WhisperRecognizer::Impl {
         for (const auto& name : outputs)
             outputNames.push_back(name.c_str());
         const auto start = Clock::now();
-        auto result = session.Run(run, names.data(), inputs.data(), inputs.size(), outputNames.data(),
-                                  outputNames.size());
+        auto result = session.Run(run, names.data(), inputs.data(), inputs.size(),
+                                  outputNames.data(), outputNames.size());
         inference += secondsSince(start);
         return result;
     }
@@ -137,12 +151,13 @@ struct WhisperRecognizer::Impl {
         for (const InputInfo& input : decoderInputs) {
             names.push_back(input.name.c_str());
             if (input.name == "input_ids") {
-                inputs.push_back(Ort::Value::CreateTensor<int64_t>(memory, idsCopy.data(), idsCopy.size(),
-                                                                   idsShape.data(), idsShape.size()));
+                inputs.push_back(Ort::Value::CreateTensor<int64_t>(
+                    memory, idsCopy.data(), idsCopy.size(), idsShape.data(), idsShape.size()));
             } else if (input.name == "encoder_hidden_states") {
                 inputs.push_back(viewOf(hidden));
             } else if (input.name == "use_cache_branch") {
-                inputs.push_back(Ort::Value::CreateTensor<bool>(memory, &useCache, 1, one.data(), 1));
+                inputs.push_back(
+                    Ort::Value::CreateTensor<bool>(memory, &useCache, 1, one.data(), 1));
             } else if (input.name == "cache_position") {
                 inputs.push_back(Ort::Value::CreateTensor<int64_t>(
                     memory, positions.data(), positions.size(), positionsShape.data(), 1));
@@ -154,9 +169,11 @@ struct WhisperRecognizer::Impl {
                 std::vector<int64_t> shape = input.shape;
                 for (std::size_t d = 0; d < shape.size(); ++d)
                     if (shape[d] < 0) shape[d] = d == 0 ? 1 : 0;
-                inputs.push_back(Ort::Value::CreateTensor(allocator, shape.data(), shape.size(), input.type));
+                inputs.push_back(
+                    Ort::Value::CreateTensor(allocator, shape.data(), shape.size(), input.type));
             } else {
-                throw std::runtime_error("el decodificador pide una entrada desconocida: " + input.name);
+                throw std::runtime_error("el decodificador pide una entrada desconocida: " +
+                                         input.name);
             }
         }
         return timedRun(decoder, names, inputs, outputs);
@@ -202,9 +219,9 @@ struct WhisperRecognizer::Impl {
             filterLogits(logits, sampled, config);
             const int token = argmax(logits);
             for (std::size_t i = 1; i < outputs.size(); ++i)
-                past.insert_or_assign(
-                    "past_key_values." + outputs[i].substr(std::string("present.").size()),
-                    std::move(result[i]));
+                past.insert_or_assign("past_key_values." +
+                                          outputs[i].substr(std::string("present.").size()),
+                                      std::move(result[i]));
             if (outputs.size() > 1 + static_cast<std::size_t>(layers) * 2)
                 outputs = [&] {
                     // The encoder's keys and values stay those of the first
@@ -237,11 +254,13 @@ struct WhisperRecognizer::Impl {
         std::vector<Matrix> matrices;
         for (const auto& [layer, head] : config.alignmentHeads) {
             const Ort::Value& value = result[slot[layer]];
-            const auto shape = value.GetTensorTypeAndShapeInfo().GetShape(); // 1, heads, rows, audio
+            const auto shape =
+                value.GetTensorTypeAndShapeInfo().GetShape(); // 1, heads, rows, audio
             const auto rows = static_cast<int>(shape[2]);
             const auto width = static_cast<std::size_t>(shape[3]);
             const int cols = std::min<int>(positions, static_cast<int>(width));
-            const float* data = value.GetTensorData<float>() + static_cast<std::size_t>(head) * rows * width;
+            const float* data =
+                value.GetTensorData<float>() + static_cast<std::size_t>(head) * rows * width;
             Matrix matrix{rows, cols, std::vector<float>(static_cast<std::size_t>(rows) * cols)};
             for (int r = 0; r < rows; ++r)
                 std::copy_n(data + r * width, cols, &matrix.at(r, 0));
@@ -266,7 +285,7 @@ WhisperRecognizer::WhisperRecognizer(const std::filesystem::path& folder,
     session.SetIntraOpNumThreads(options.threads);
     session.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
     if (options.gpu) {
-        if (gpuProviders().empty()) throw std::runtime_error("no hay un proveedor de GPU");
+        if (!gpuAvailable()) throw std::runtime_error("no hay una GPU disponible");
         session.AppendExecutionProvider_CUDA(OrtCUDAProviderOptions{});
     }
     const auto open = [&](const std::filesystem::path& file) {
@@ -328,7 +347,8 @@ std::vector<WordChunk> WhisperRecognizer::recognize(const float* audio, std::siz
     } else {
         languageToken = m.detectLanguage(hidden);
     }
-    const std::vector<int64_t> prompt{m.config.startOfTranscript, languageToken, m.config.transcribe};
+    const std::vector<int64_t> prompt{m.config.startOfTranscript, languageToken,
+                                      m.config.transcribe};
     const std::vector<int> sampled = m.sample(prompt, hidden);
 
     std::vector<int> text;
@@ -344,9 +364,9 @@ std::vector<WordChunk> WhisperRecognizer::recognize(const float* audio, std::siz
         const int frames = static_cast<int>(count / static_cast<std::size_t>(mel.hop));
         const int positions = std::max(1, frames / 2);
         const double secondsPerPosition = 2.0 * mel.hop / mel.sampleRate;
-        const auto times = jumpTimes(m.attention(sequence, hidden, positions),
-                                     static_cast<int>(prompt.size()), m.config.medianFilterWidth,
-                                     secondsPerPosition);
+        const auto times =
+            jumpTimes(m.attention(sequence, hidden, positions), static_cast<int>(prompt.size()),
+                      m.config.medianFilterWidth, secondsPerPosition);
         for (auto& word : timedWords(text, times, *m.tokenizer))
             chunks.push_back({std::move(word.text), word.start, word.end});
     }

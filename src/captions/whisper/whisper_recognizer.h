@@ -35,8 +35,9 @@ struct RecognizerTimes {
     int decodedTokens = 0;
 };
 
-// GPU execution providers this ONNX Runtime offers; empty without one.
-std::vector<std::string> gpuProviders();
+// Whether this ONNX Runtime can run on a GPU here. Throws when the
+// library is missing.
+bool gpuAvailable();
 
 class WhisperRecognizer {
   public:

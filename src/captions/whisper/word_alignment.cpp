@@ -34,7 +34,8 @@ std::vector<Piece> unicodePieces(const std::vector<int>& tokens, const BpeTokeni
         current.tokens.push_back(token);
         const QString decoded = QString::fromStdString(tokenizer.decode(current.tokens));
         const qsizetype broken = decoded.indexOf(QChar(kReplacement));
-        if (broken < 0 || (offset + broken < full.size() && full[offset + broken] == QChar(kReplacement))) {
+        if (broken < 0 ||
+            (offset + broken < full.size() && full[offset + broken] == QChar(kReplacement))) {
             offset += decoded.size();
             current.text = decoded;
             pieces.push_back(std::move(current));
@@ -141,8 +142,9 @@ std::vector<double> jumpTimes(std::vector<Matrix> heads, int skipRows, int filte
                 squares += (head.at(r, c) - average) * (head.at(r, c) - average);
             const double deviation = std::sqrt(squares / tokens);
             for (int r = 0; r < tokens; ++r)
-                head.at(r, c) = deviation > 0 ? static_cast<float>((head.at(r, c) - average) / deviation)
-                                              : 0.0f;
+                head.at(r, c) = deviation > 0
+                                    ? static_cast<float>((head.at(r, c) - average) / deviation)
+                                    : 0.0f;
         }
         medianFilter(head, filterWidth);
         for (int r = 0; r < mean.rows; ++r)
