@@ -1,5 +1,6 @@
 #include "caption_building.h"
 #include "captions_job.h"
+#include "captions_panel_model.h"
 #include "captions_preferences.h"
 #include "factories.h"
 #include "finders.h"
@@ -260,4 +261,51 @@ TEST(SubtitleEdits, RestyleRepositionAndDeleteTouchOnlyTheSubtitles) {
     media.media.write().emplace_back(
         "a", MediaAsset{"a", "audio", "media/a.mp3", "", {}, {}, {}, {}, {}, {}, {}, {}});
     EXPECT_TRUE(hasSoundMedia(media));
+}
+
+TEST_F(CaptionsJobTest, PanelOpensWithTheSubtitlesLookAndEditsThem) {
+    rememberStyle("karaoke");
+    rememberPosition(0.5);
+    rememberLanguage(std::nullopt);
+    store.edit([](Project& p) {
+        installSubtitles(p, buildSubtitleItems({{0, 1, "hola", {{"hola", 0, 1}}}}, "neon", -0.55));
+    });
+    CaptionsPanelModel panel(store, job);
+    EXPECT_EQ(panel.style(), "neon");
+    EXPECT_EQ(panel.pressedPositionIndex(), 0);
+    EXPECT_TRUE(panel.language().isNull());
+    EXPECT_EQ(panel.generateLabel(), "Volver a generar");
+    EXPECT_EQ(panel.countText(), "1 subtítulos · toca uno en el timeline para corregirlo");
+    EXPECT_TRUE(panel.canGenerate());
+
+    const std::pair<double, int> moved[] = {{0.15, 1}, {0.2, -1}};
+    for (const auto& [y, pressed] : moved) {
+        store.edit([y = y](Project& p) { repositionSubtitles(p, y); });
+        panel.open();
+        EXPECT_EQ(panel.pressedPositionIndex(), pressed) << y;
+    }
+
+    const std::size_t steps = store.past().size();
+    panel.chooseStyle("pop");
+    panel.choosePosition(0.5);
+    EXPECT_EQ(store.past().size(), steps + 2);
+    EXPECT_EQ(detectCaptionPreset(firstSubtitle(store).style), "pop");
+    EXPECT_EQ(firstSubtitle(store).transform.y, 0.5);
+    EXPECT_EQ(readCaptionsPreferences(), (CaptionsPreferences{std::nullopt, "pop", 0.5}));
+
+    panel.chooseLanguage(QStringLiteral("portuguese"));
+    EXPECT_EQ(readCaptionsPreferences().language, "portuguese");
+    panel.deleteSubtitles();
+    EXPECT_FALSE(panel.hasSubtitles());
+    EXPECT_EQ(panel.generateLabel(), "Generar subtítulos");
+    // Without subtitles, choosing a look only remembers it.
+    panel.chooseStyle("box");
+    EXPECT_EQ(store.past().size(), steps + 3);
+
+    store.open(projectWith("image", "photo.jpg", false));
+    panel.open();
+    EXPECT_EQ(panel.style(), "box");
+    EXPECT_FALSE(panel.canGenerate());
+    panel.generate();
+    EXPECT_EQ(job.status(), "idle");
 }
