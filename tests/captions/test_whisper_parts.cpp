@@ -1,4 +1,5 @@
 #include "bpe_tokenizer.h"
+#include "fft.h"
 #include "greedy_decoding.h"
 #include "log_mel.h"
 #include "whisper_config.h"
@@ -237,4 +238,20 @@ TEST(WordAlignment, JumpTimesAndWordsFromAttentionBoxes) {
     ASSERT_EQ(joined.size(), 2u);
     EXPECT_EQ(joined[0].text, " ¿ Sí");
     EXPECT_EQ(joined[1].text, " 👋");
+}
+
+TEST(Fft, MatchesTheDirectTransform) {
+    for (const int size : {400, 12, 7, 1}) {
+        std::vector<Fft::Complex> in(size), out(size);
+        for (int t = 0; t < size; ++t)
+            in[t] = {std::sin(0.3f * t) + 0.1f * t, std::cos(1.7f * t)};
+        Fft(size).transform(in.data(), out.data());
+        for (int k = 0; k < size; ++k) {
+            std::complex<double> direct = 0;
+            for (int t = 0; t < size; ++t)
+                direct += std::complex<double>(in[t]) * std::polar(1.0, -2 * M_PI * k * t / size);
+            EXPECT_NEAR(std::abs(direct - std::complex<double>(out[k])), 0, 1e-3 * size)
+                << size << " " << k;
+        }
+    }
 }

@@ -10,18 +10,18 @@ namespace {
 
 constexpr float kNever = -std::numeric_limits<float>::infinity();
 
-void forbid(std::vector<float>& logits, int from, int to) {
+void forbid(std::span<float> logits, int from, int to) {
     from = std::clamp(from, 0, static_cast<int>(logits.size()));
     to = std::clamp(to, from, static_cast<int>(logits.size()));
     std::fill(logits.begin() + from, logits.begin() + to, kNever);
 }
 
-void forbid(std::vector<float>& logits, int id) {
+void forbid(std::span<float> logits, int id) {
     if (id >= 0 && id < static_cast<int>(logits.size())) logits[id] = kNever;
 }
 
 // log(sum(exp)) of values[from, to).
-double logSumExp(const std::vector<float>& values, int from, int to) {
+double logSumExp(std::span<const float> values, int from, int to) {
     float peak = kNever;
     for (int i = from; i < to; ++i)
         peak = std::max(peak, values[i]);
@@ -32,7 +32,7 @@ double logSumExp(const std::vector<float>& values, int from, int to) {
     return peak + std::log(sum);
 }
 
-void applyTimestampRules(std::vector<float>& logits, const std::vector<int>& sampled,
+void applyTimestampRules(std::span<float> logits, const std::vector<int>& sampled,
                          const WhisperConfig& config) {
     const int ts = config.firstTimestamp;
     const int size = static_cast<int>(logits.size());
@@ -57,15 +57,16 @@ void applyTimestampRules(std::vector<float>& logits, const std::vector<int>& sam
         forbid(logits, 0, ts);
         forbid(logits, ts + config.maxInitialTimestampIndex + 1, size);
     }
-    const double total = logSumExp(logits, 0, size);
-    const double timestamps = logSumExp(logits, ts, size) - total;
+    // Compared as log-probabilities, the normalising sum cancels out, so
+    // it is never computed over the whole vocabulary.
+    const double timestamps = logSumExp(logits, ts, size);
     const float bestText = *std::max_element(logits.begin(), logits.begin() + ts);
-    if (timestamps > static_cast<double>(bestText) - total) forbid(logits, 0, ts);
+    if (timestamps > static_cast<double>(bestText)) forbid(logits, 0, ts);
 }
 
 } // namespace
 
-void filterLogits(std::vector<float>& logits, const std::vector<int>& sampled,
+void filterLogits(std::span<float> logits, const std::vector<int>& sampled,
                   const WhisperConfig& config) {
     if (sampled.empty())
         for (const int id : config.beginSuppress)
@@ -75,11 +76,11 @@ void filterLogits(std::vector<float>& logits, const std::vector<int>& sampled,
     applyTimestampRules(logits, sampled, config);
 }
 
-int argmax(const std::vector<float>& values) {
+int argmax(std::span<const float> values) {
     return static_cast<int>(std::max_element(values.begin(), values.end()) - values.begin());
 }
 
-int likeliestLanguage(const std::vector<float>& logits, const WhisperConfig& config) {
+int likeliestLanguage(std::span<const float> logits, const WhisperConfig& config) {
     int best = config.languages.begin()->second;
     for (const auto& [code, id] : config.languages)
         if (id < static_cast<int>(logits.size()) && logits[id] > logits[best]) best = id;

@@ -28,79 +28,15 @@ double melToHz(double mel) {
     return kLogStartHz * std::exp(kLogStep * (mel - kLogStartMel));
 }
 
-std::vector<int> factorsOf(int n) {
-    std::vector<int> factors;
-    for (int p : {4, 2, 3, 5}) {
-        while (n % p == 0) {
-            factors.push_back(p);
-            n /= p;
-        }
-    }
-    for (int p = 7; n > 1; p += 2) {
-        while (n % p == 0) {
-            factors.push_back(p);
-            n /= p;
-        }
-    }
-    return factors;
-}
-
-// A mixed-radix decimation-in-time FFT of length n (a divisor of the
-// planned size, twiddles taken every `twStride`), reading in[0], in[stride]...
-struct Fft {
-    const std::vector<int>& factors;
-    const std::vector<double>& re;
-    const std::vector<double>& im;
-    int size;
-
-    Complex twiddle(long index) const {
-        const auto k = static_cast<std::size_t>(index % size);
-        return {static_cast<float>(re[k]), static_cast<float>(im[k])};
-    }
-
-    void run(Complex* out, const Complex* in, std::size_t stride, int n, std::size_t level) const {
-        const int p = factors[level];
-        const int m = n / p;
-        if (m == 1) {
-            for (int j = 0; j < p; ++j)
-                out[j] = in[j * stride];
-        } else {
-            for (int j = 0; j < p; ++j)
-                run(out + j * m, in + j * stride, stride * p, m, level + 1);
-        }
-        const long step = size / n;
-        Complex scratch[8];
-        std::vector<Complex> wide;
-        Complex* values = p <= 8 ? scratch : (wide.resize(p), wide.data());
-        for (int k = 0; k < m; ++k) {
-            for (int j = 0; j < p; ++j)
-                values[j] = out[j * m + k] * twiddle(static_cast<long>(j) * k * step);
-            for (int q = 0; q < p; ++q) {
-                Complex sum = values[0];
-                for (int j = 1; j < p; ++j)
-                    sum += values[j] * twiddle(static_cast<long>(j) * q * m * step);
-                out[q * m + k] = sum;
-            }
-        }
-    }
-};
-
 } // namespace
 
-LogMel::LogMel(const MelSettings& settings) : m_settings(settings) {
+LogMel::LogMel(const MelSettings& settings) : m_settings(settings), m_fft(settings.nFft) {
     const int n = settings.nFft;
     if (n <= 0 || settings.hop <= 0 || settings.bands <= 0 || settings.frames <= 0)
         throw std::invalid_argument("ajustes de audio del modelo no válidos");
     m_window.resize(n);
     for (int i = 0; i < n; ++i)
         m_window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / n));
-    m_factors = factorsOf(n);
-    m_twiddleRe.resize(n);
-    m_twiddleIm.resize(n);
-    for (int k = 0; k < n; ++k) {
-        m_twiddleRe[k] = std::cos(-2 * std::numbers::pi * k / n);
-        m_twiddleIm[k] = std::sin(-2 * std::numbers::pi * k / n);
-    }
 
     const int bins = n / 2 + 1;
     const double top = settings.sampleRate / 2.0;
@@ -144,7 +80,6 @@ std::vector<float> LogMel::compute(const float* audio, std::size_t count) const 
         padded[half + length - 1 + i] = padded[half + length - 1 - i];
     }
 
-    const Fft fft{m_factors, m_twiddleRe, m_twiddleIm, n};
     std::vector<float> output(static_cast<std::size_t>(s.bands) * s.frames);
     std::vector<Complex> in(n), out(n);
     std::vector<float> powerA(bins), powerB(bins);
@@ -166,12 +101,14 @@ std::vector<float> LogMel::compute(const float* audio, std::size_t count) const 
         const float* b = a + s.hop;
         for (int i = 0; i < n; ++i)
             in[i] = {a[i] * m_window[i], pair ? b[i] * m_window[i] : 0.0f};
-        fft.run(out.data(), in.data(), 1, n, 0);
+        m_fft.transform(in.data(), out.data());
         for (int k = 0; k < bins; ++k) {
             const Complex x = out[k];
             const Complex y = std::conj(out[(n - k) % n]);
             const Complex first = 0.5f * (x + y);
-            const Complex second = Complex(0, -0.5f) * (x - y);
+            const Complex difference = x - y;
+            const Complex second(0.5f * difference.imag(),
+                                 -0.5f * difference.real()); // -i/2 (x - y)
             powerA[k] = std::norm(first);
             powerB[k] = std::norm(second);
         }

@@ -4,6 +4,8 @@
 // 3000 frames (400-point periodic Hann, hop 160, Slaney filters up to
 // 8 kHz, log10 clamped 8 below the peak and scaled).
 
+#include "fft.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -38,8 +40,7 @@ class LogMel {
     MelSettings m_settings;
     std::vector<float> m_window;
     std::vector<Filter> m_filters;
-    std::vector<int> m_factors;
-    std::vector<double> m_twiddleRe, m_twiddleIm; // e^(-2πik/n)
+    Fft m_fft;
 };
 
 } // namespace ruvo::captions::whisper

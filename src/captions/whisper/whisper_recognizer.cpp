@@ -12,6 +12,7 @@
 #include <chrono>
 #include <map>
 #include <set>
+#include <span>
 #include <stdexcept>
 
 namespace ruvo::captions::whisper {
@@ -189,12 +190,12 @@ struct WhisperRecognizer::Impl {
         return names;
     }
 
-    static std::vector<float> lastRow(const Ort::Value& logits) {
+    // The logits of the last position, in the output's own memory.
+    static std::span<float> lastRow(Ort::Value& logits) {
         const auto shape = logits.GetTensorTypeAndShapeInfo().GetShape();
         const auto width = static_cast<std::size_t>(shape.back());
         const auto rows = static_cast<std::size_t>(shape[1]);
-        const float* data = logits.GetTensorData<float>();
-        return std::vector<float>(data + (rows - 1) * width, data + rows * width);
+        return {logits.GetTensorMutableData<float>() + (rows - 1) * width, width};
     }
 
     int detectLanguage(const Ort::Value& hidden) {
@@ -215,7 +216,7 @@ struct WhisperRecognizer::Impl {
         while (sampled.size() < limit &&
                length + static_cast<int64_t>(ids.size()) < config.maxTargetPositions) {
             auto result = decode(ids, length, hidden, past, outputs);
-            std::vector<float> logits = lastRow(result[0]);
+            const std::span<float> logits = lastRow(result[0]);
             filterLogits(logits, sampled, config);
             const int token = argmax(logits);
             for (std::size_t i = 1; i < outputs.size(); ++i)
@@ -284,6 +285,9 @@ WhisperRecognizer::WhisperRecognizer(const std::filesystem::path& folder,
     Ort::SessionOptions session;
     session.SetIntraOpNumThreads(options.threads);
     session.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
+    // Between model runs the decoding loop works on this thread; spinning
+    // pool threads would only take the cores it needs.
+    session.AddConfigEntry("session.intra_op.allow_spinning", "0");
     if (options.gpu) {
         if (!gpuAvailable()) throw std::runtime_error("no hay una GPU disponible");
         session.AppendExecutionProvider_CUDA(OrtCUDAProviderOptions{});

@@ -109,16 +109,19 @@ void medianFilter(Matrix& matrix, int width) {
     if (half <= 0 || matrix.cols <= half) return;
     std::vector<float> window(width), row(matrix.cols);
     for (int r = 0; r < matrix.rows; ++r) {
-        for (int c = 0; c < matrix.cols; ++c)
-            row[c] = matrix.at(r, c);
+        std::copy_n(&matrix.at(r, 0), matrix.cols, row.begin());
         for (int c = 0; c < matrix.cols; ++c) {
             for (int k = -half; k <= half; ++k) {
                 int at = c + k;
                 if (at < 0) at = -at;
                 if (at >= matrix.cols) at = 2 * (matrix.cols - 1) - at;
-                window[k + half] = row[at];
+                // Insertion keeps the short window sorted as it fills.
+                const float value = row[at];
+                int i = k + half;
+                for (; i > 0 && window[i - 1] > value; --i)
+                    window[i] = window[i - 1];
+                window[i] = value;
             }
-            std::nth_element(window.begin(), window.begin() + half, window.end());
             matrix.at(r, c) = window[half];
         }
     }
@@ -132,20 +135,25 @@ std::vector<double> jumpTimes(std::vector<Matrix> heads, int skipRows, int filte
     Matrix mean{tokens - skipRows - 1, positions, {}};
     mean.values.assign(static_cast<std::size_t>(mean.rows) * positions, 0.0f);
     for (Matrix& head : heads) {
-        // Each audio position normalised over the tokens.
+        // Each audio position normalised over the tokens, in row order for
+        // the cache's sake.
+        std::vector<double> sum(positions, 0.0), squares(positions, 0.0);
+        for (int r = 0; r < tokens; ++r)
+            for (int c = 0; c < positions; ++c) {
+                const double value = head.at(r, c);
+                sum[c] += value;
+                squares[c] += value * value;
+            }
+        std::vector<float> average(positions), scale(positions);
         for (int c = 0; c < positions; ++c) {
-            double sum = 0, squares = 0;
-            for (int r = 0; r < tokens; ++r)
-                sum += head.at(r, c);
-            const double average = sum / tokens;
-            for (int r = 0; r < tokens; ++r)
-                squares += (head.at(r, c) - average) * (head.at(r, c) - average);
-            const double deviation = std::sqrt(squares / tokens);
-            for (int r = 0; r < tokens; ++r)
-                head.at(r, c) = deviation > 0
-                                    ? static_cast<float>((head.at(r, c) - average) / deviation)
-                                    : 0.0f;
+            const double mean = sum[c] / tokens;
+            const double deviation = std::sqrt(std::max(0.0, squares[c] / tokens - mean * mean));
+            average[c] = static_cast<float>(mean);
+            scale[c] = deviation > 0 ? static_cast<float>(1 / deviation) : 0.0f;
         }
+        for (int r = 0; r < tokens; ++r)
+            for (int c = 0; c < positions; ++c)
+                head.at(r, c) = (head.at(r, c) - average[c]) * scale[c];
         medianFilter(head, filterWidth);
         for (int r = 0; r < mean.rows; ++r)
             for (int c = 0; c < positions; ++c)
