@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+// ONNX Runtime keeps global allocations it never frees; the leak checker
+// of the sanitizer run is told to ignore that one library.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libonnxruntime.so\n";
+}
+
 // The worker, the download and the job deliver on a Qt event loop. Settings
 // and the data folder go to a temporary home so no test touches the user's.
 int main(int argc, char** argv) {
