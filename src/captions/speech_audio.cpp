@@ -94,16 +94,6 @@ std::vector<SpeechChunk> splitSpeechChunks(const SpeechSamples& samples) {
     return chunks;
 }
 
-std::vector<MediaItem> speechItems(const Project& project) {
-    std::vector<MediaItem> items;
-    for (const auto& track : project.tracks) {
-        if (track->muted) continue;
-        for (const auto& item : track->items)
-            if (const auto* media = std::get_if<MediaItem>(&*item)) items.push_back(*media);
-    }
-    return items;
-}
-
 SpeechSamples mixSpeech(const std::vector<MediaItem>& items,
                         const std::map<std::string, OpenedPtr>& opened, Micros duration) {
     AudioBuffer mixed = mixdown(items, opened, duration, kSpeechRate, 1);
@@ -114,7 +104,7 @@ void prepareSpeechAudio(MediaSources& sources, const Project& project, QObject* 
                         Reply<SpeechSamples> reply) {
     auto run = std::make_shared<Preparation>();
     run->project = project;
-    run->items = speechItems(project);
+    run->items = audibleItems(project);
     run->context = context;
     run->reply = std::move(reply);
     for (const MediaItem& item : run->items) {

@@ -32,10 +32,6 @@ double rootMeanSquare(const SpeechSamples& samples, std::size_t from, std::size_
 // gaps appear where they were.
 std::vector<SpeechChunk> splitSpeechChunks(const SpeechSamples& samples);
 
-// The media items that may sound: every track not muted (hidden ones too),
-// in track order and then item order.
-std::vector<MediaItem> speechItems(const Project& project);
-
 // The mono mixdown of the items over the project's duration. Blocking:
 // call it off the interface thread. Throws MediaError.
 SpeechSamples mixSpeech(const std::vector<MediaItem>& items,

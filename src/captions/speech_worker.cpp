@@ -178,6 +178,8 @@ SpeechWorker::SpeechWorker(SpeechWorkerOptions options, QObject* parent) : QObje
 
 SpeechWorker::~SpeechWorker() {
     terminate();
+    // A model step ends within a fraction of a second once terminated.
+    if (m_thread) m_thread->wait(QDeadlineTimer(3000));
 }
 
 void SpeechWorker::post(ToWorker message) {
@@ -218,7 +220,7 @@ void SpeechWorker::terminate() {
     if (m_terminated) return;
     m_terminated = true;
     m_core->abort();
-    m_thread->quit();
+    if (m_thread) m_thread->quit();
 }
 
 void SpeechWorker::deliver(const FromWorker& message) {

@@ -32,7 +32,9 @@ struct SpeechWorkerOptions {
 class SpeechWorker : public QObject {
   public:
     explicit SpeechWorker(SpeechWorkerOptions options, QObject* parent = nullptr);
-    // Terminates the thread if still running.
+    // Terminates the thread and gives it a moment to end, so that a
+    // program closing during recognition does not pull the model away from
+    // under it.
     ~SpeechWorker() override;
 
     void post(ToWorker message);
@@ -48,7 +50,7 @@ class SpeechWorker : public QObject {
     void deliver(const FromWorker& message);
     void fail(const QString& failure);
 
-    QThread* m_thread = nullptr;
+    QPointer<QThread> m_thread;         // deletes itself once finished
     SpeechWorkerCore* m_core = nullptr; // lives on m_thread
     std::function<void(const FromWorker&)> m_onMessage;
     std::function<void(const QString&)> m_onFailure;

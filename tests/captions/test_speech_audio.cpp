@@ -1,6 +1,7 @@
 #include "speech_audio.h"
 
 #include "factories.h"
+#include "finders.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ TEST(SpeechAudio, MixesTheUnmutedItemsToOneChannelAt16kHz) {
     muted.items.emplace_back(Item{loud});
     project.tracks = {main, muted};
 
-    const auto items = speechItems(project);
+    const auto items = audibleItems(project);
     ASSERT_EQ(items.size(), 1u);
     const std::map<std::string, OpenedPtr> opened{
         {"m", openMediaFile(fixtures / "clip_h264.mp4", asset)}};
