@@ -255,3 +255,12 @@ TEST(Fft, MatchesTheDirectTransform) {
         }
     }
 }
+
+TEST(LogMel, RefusesSettingsThatReadPastTheAudio) {
+    MelSettings settings;
+    settings.frames = 3100;
+    EXPECT_THROW(LogMel{settings}, std::invalid_argument);
+    settings = MelSettings{};
+    settings.hop = 0;
+    EXPECT_THROW(LogMel{settings}, std::invalid_argument);
+}

@@ -32,7 +32,11 @@ double melToHz(double mel) {
 
 LogMel::LogMel(const MelSettings& settings) : m_settings(settings), m_fft(settings.nFft) {
     const int n = settings.nFft;
-    if (n <= 0 || settings.hop <= 0 || settings.bands <= 0 || settings.frames <= 0)
+    // Every frame must lie inside the padded audio.
+    const long last = static_cast<long>(settings.frames - 1) * settings.hop + n;
+    if (n <= 0 || settings.hop <= 0 || settings.bands <= 0 || settings.frames <= 0 ||
+        settings.samples <= n || settings.sampleRate <= 0 ||
+        last > static_cast<long>(settings.samples) + n)
         throw std::invalid_argument("ajustes de audio del modelo no válidos");
     m_window.resize(n);
     for (int i = 0; i < n; ++i)
