@@ -1,6 +1,7 @@
 #include "speech_worker.h"
 
 #include "model_download.h"
+#include "onnx_runtime.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -56,11 +57,17 @@ class SpeechWorkerCore : public QObject {
     }
 
     void startLoad() {
+        // Without the runtime the model files would be fetched for nothing.
+        try {
+            whisper::ensureOnnxRuntime();
+        } catch (const std::exception& error) {
+            return finishLoad(error.what());
+        }
         bool gpu = false;
         try {
             gpu = whisper::gpuAvailable();
         } catch (const std::exception&) {
-            // A probe that fails means no GPU; the CPU load reports the cause.
+            // A probe that fails means no GPU.
         }
         if (gpu) return loadSetup(kGpuSetup);
         loadSetup(kCpuSetup);
