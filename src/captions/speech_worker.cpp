@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -238,6 +239,10 @@ void SpeechWorker::fail(const QString& failure) {
     if (m_terminated) return;
     m_terminated = true;
     if (m_onFailure) m_onFailure(failure);
+}
+
+SpeechWorkerOptions defaultSpeechWorkerOptions() {
+    return {defaultModelSource(), std::clamp(QThread::idealThreadCount(), 1, 4)};
 }
 
 RecognizedWord recognizedWord(const whisper::WordChunk& chunk) {

@@ -29,6 +29,10 @@ struct SpeechWorkerOptions {
     int threads = 4;
 };
 
+// The program's own: the hub address setting, the cache under the data
+// folder, and up to 4 threads for the model.
+SpeechWorkerOptions defaultSpeechWorkerOptions();
+
 class SpeechWorker : public QObject {
   public:
     explicit SpeechWorker(SpeechWorkerOptions options, QObject* parent = nullptr);

@@ -231,6 +231,10 @@ TEST(SpeechWorkerMessages, WordsLanguagesDetailsAndIds) {
     EXPECT_EQ(languageCode(std::nullopt), std::nullopt);
     EXPECT_THROW(languageCode("klingon"), std::runtime_error);
     EXPECT_EQ(downloadDetail(34'500'000, 198'499'999), "35 de 198 MB");
+    const SpeechWorkerOptions defaults = defaultSpeechWorkerOptions();
+    EXPECT_EQ(defaults.source.hub, QUrl("https://huggingface.co"));
+    EXPECT_EQ(defaults.source.cache.filename(), "whisper-base_timestamped");
+    EXPECT_EQ(defaults.source.cache.parent_path().parent_path().filename(), "models");
     const int a = nextRequestId();
     EXPECT_EQ(nextRequestId(), a + 1);
 }
