@@ -58,6 +58,9 @@ class SpeechWorkerCore : public QObject {
     }
 
     void startLoad() {
+        // Sums are per load: a GPU attempt's files count on in the CPU
+        // attempt, but a load that failed earlier counts no more.
+        m_files.clear();
         // Without the runtime the model files would be fetched for nothing.
         try {
             whisper::ensureOnnxRuntime();
