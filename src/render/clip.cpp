@@ -145,17 +145,6 @@ void vignette(Canvas& canvas, double q, const QRectF& rect) {
     radialShade(canvas, {0, 0}, 0.45 * R, R, edge, rect);
 }
 
-const QImage& pixelBuffer(const QImage& source, int tw, int th) {
-    thread_local QImage buffer;
-    if (buffer.width() != tw || buffer.height() != th)
-        buffer = QImage(tw, th, QImage::Format_ARGB32_Premultiplied);
-    buffer.fill(Qt::transparent);
-    QPainter p(&buffer);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    p.drawImage(QRectF(0, 0, tw, th), source);
-    return buffer;
-}
-
 void slices(Canvas& canvas, const QImage& source, bool glitch, double f, double w, double h) {
     const int N = glitch ? 7 : 3;
     const double A = glitch ? 0.08 : 0.015;
@@ -248,7 +237,10 @@ void drawClip(Canvas& canvas, int W, int H, const MediaEntry& entry, const Frame
         const int th = std::max(4, static_cast<int>(roundHalfUp(h / longer * 48)));
         const bool smoothing = canvas.imageSmoothingEnabled();
         canvas.setImageSmoothingEnabled(false);
-        canvas.drawImage(pixelBuffer(picture, tw, th), rect);
+        // Each tile is the mean of the pixels it covers: a smoothed draw
+        // shrinking the picture forty times would read only a few of them,
+        // and the tiles would flicker as the picture moves.
+        canvas.drawImage(averagedTo(picture, QSize(tw, th)), rect);
         canvas.setImageSmoothingEnabled(smoothing);
     } else {
         canvas.drawImage(picture, rect);
