@@ -2,6 +2,7 @@
 
 #include "layer_blend.h"
 #include "row_bands.h"
+#include "subpixel_shift.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -361,6 +362,22 @@ constexpr int kReducedDraw = 4;
 
 void Canvas::drawImage(const QImage& image, const QRectF& dest) {
     if (image.isNull() || dest.isEmpty()) return;
+    // QPainter puts an unscaled, unrotated image on the nearest whole pixel;
+    // at a fractional offset it is drawn through a copy resampled to that
+    // offset instead, and a whole-pixel offset keeps the plain copy.
+    const QTransform& t = m_state.transform;
+    if (m_state.smoothing && t.type() <= QTransform::TxTranslate &&
+        dest.size() == QSizeF(image.size())) {
+        const QPointF at = t.map(dest.topLeft());
+        const double fx = at.x() - std::floor(at.x()), fy = at.y() - std::floor(at.y());
+        const auto whole = [](double f) { return f < 1.0 / 512 || f > 1 - 1.0 / 512; };
+        if (!whole(fx) || !whole(fy)) {
+            drawImage(shiftedBy(image, whole(fx) ? 0 : fx, whole(fy) ? 0 : fy),
+                      QRectF(dest.topLeft() - QPointF(whole(fx) ? 0 : fx, whole(fy) ? 0 : fy),
+                             QSizeF(image.size() + QSize(1, 1))));
+            return;
+        }
+    }
     // Under a wide blur the picture is drawn straight at the blur's reduced
     // scale; an image shrunk below half its size is averaged first, as the
     // bilinear sampling would otherwise skip most of its pixels.
