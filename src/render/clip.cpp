@@ -1,5 +1,6 @@
 #include "clip.h"
 
+#include "look_limits.h"
 #include "looks.h"
 
 #include <fmt/format.h>
@@ -192,7 +193,7 @@ QSizeF fitSize(double W, double H, double w0, double h0, double scale) {
 
 void drawClip(Canvas& canvas, int W, int H, const MediaEntry& entry, const FrameSource& source,
               Micros t) {
-    const MediaItem& clip = *entry.clip;
+    const MediaItem clip = withinLimits(*entry.clip);
     const QImage& picture = source.image;
     if (picture.isNull()) return;
     std::set<std::string_view> effects;
