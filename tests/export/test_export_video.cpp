@@ -9,7 +9,9 @@
 #include "temp_folder.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <fmt/format.h>
@@ -343,6 +345,28 @@ TEST_F(ExportVideoTest, CancelsDuringTheFramesTheMixdownAndWhenTheProgramQuits) 
     ASSERT_TRUE(mixing.failure);
     EXPECT_TRUE(mixing.failure->cancelled());
     EXPECT_TRUE(mixing.progress.empty());
+}
+
+TEST_F(ExportVideoTest, QuittingDuringALongExportEndsPromptly) {
+    const MediaAsset clip = addMedia("video", "clip_h264.mp4", 6 * kSecond);
+    for (int i = 0; i < 10; ++i)
+        place("main", clip, i * 6 * kSecond, 6 * kSecond);
+    QElapsedTimer sinceQuit;
+    const Finished quitting = run(1080, 30, {}, [&](double p) {
+        if (p > 0.06 && !sinceQuit.isValid()) {
+            sinceQuit.start();
+            QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit");
+        }
+        return false;
+    });
+    ASSERT_TRUE(sinceQuit.isValid());
+    ASSERT_TRUE(quitting.failure);
+    EXPECT_TRUE(quitting.failure->cancelled());
+    // The worker is free again as soon as the failure is reported: the
+    // program's pool, which it waits for on its way out, holds nothing of it.
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(1000));
+    EXPECT_LT(sinceQuit.elapsed(), 1500);
+    EXPECT_LT(quitting.progress.back(), 0.5);
 }
 
 } // namespace
