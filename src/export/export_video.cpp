@@ -170,15 +170,18 @@ ExportResult encodeProject(Run& run, const std::function<void(double)>& progress
         static_cast<std::int64_t>(std::ceil(static_cast<double>(duration) / 1e6 * options.fps));
     ClipFrames clips(run.opened);
     EncodePipe pipe(encoding, size);
+    // What the drawing keeps from frame to frame belongs to this run and
+    // goes with it.
+    render::RenderCache cache;
     const render::FrameFor frameFor = [&](const MediaItem& clip) { return clips.frameFor(clip); };
     for (std::int64_t n = 0; n < frames; ++n) {
         checkCancelled(options);
         const auto t = static_cast<Micros>(std::llround(static_cast<double>(n) / options.fps * 1e6));
         clips.advance(render::visibleAt(project, t));
         {
-            // The drawing's caches live with the thread, so a canvas per
-            // frame costs nothing; its painter ends before the encoder reads.
-            render::Canvas canvas(pipe.surface());
+            // A canvas per frame costs nothing with the run's cache; its
+            // painter ends before the encoder reads.
+            render::Canvas canvas(pipe.surface(), cache);
             render::drawFrame(canvas, size.width, size.height, project, t, frameFor);
         }
         pipe.submit(n);

@@ -322,14 +322,6 @@ std::array<Box, 3> boxesFor(int d) {
 // The widest box whose sums stay exact in single precision.
 constexpr int kWidestBox = 65535;
 
-// A reusable buffer of at least `size` elements for this thread; each Use
-// has a store of its own.
-template <class T, int Use> T* scratch(std::size_t size) {
-    thread_local std::vector<T> store;
-    if (store.size() < size) store.resize(size);
-    return store.data();
-}
-
 // Blurs the w x h pixels of C channels at `bits` (lines `stride` bytes apart)
 // in place.
 template <int C> void blurPlanes(std::uint8_t* bits, int w, int h, qsizetype stride, int d) {
@@ -340,7 +332,9 @@ template <int C> void blurPlanes(std::uint8_t* bits, int w, int h, qsizetype str
     const long long work = 8LL * w * h * C;
     // Each line runs through its three boxes between two line buffers.
     forRowBands(h, work, [&](int y0, int y1) {
-        std::uint8_t* const a = scratch<std::uint8_t, 0>(2 * static_cast<std::size_t>(lanes));
+        // (a few lines' worth per band, so each band has its own)
+        std::vector<std::uint8_t> lines(2 * static_cast<std::size_t>(lanes));
+        std::uint8_t* const a = lines.data();
         std::uint8_t* const b = a + lanes;
         for (int y = y0; y < y1; ++y) {
             std::uint8_t* row = bits + y * stride;
@@ -357,9 +351,11 @@ template <int C> void blurPlanes(std::uint8_t* bits, int w, int h, qsizetype str
     forRowBands(chunks, work, [&](int c0, int c1) {
         const int b0 = c0 * kChunk, n = std::min(lanes, c1 * kChunk) - b0;
         const auto lanesOf = [n](int lines) { return static_cast<std::size_t>(lines) * n; };
-        std::uint8_t* const rings =
-            scratch<std::uint8_t, 1>(lanesOf(boxes[0].size + boxes[1].size + boxes[2].size + 3));
-        std::uint32_t* const sums = scratch<std::uint32_t, 2>(lanesOf(3));
+        std::vector<std::uint8_t> ringLines(
+            lanesOf(boxes[0].size + boxes[1].size + boxes[2].size + 3));
+        std::vector<std::uint32_t> sumLanes(lanesOf(3));
+        std::uint8_t* const rings = ringLines.data();
+        std::uint32_t* const sums = sumLanes.data();
         std::fill(rings, rings + lanesOf(boxes[0].size + boxes[1].size + boxes[2].size), 0);
         std::fill(sums, sums + lanesOf(3), 0u);
         struct Stage {
@@ -451,7 +447,8 @@ QImage blockMeans(const QImage& image, const std::vector<Span>& xs, const std::v
     forRowBands(h, static_cast<long long>(image.width()) * image.height(), [&](int y0, int y1) {
         // Each block row first sums its lines down every byte column, then
         // each block sums its columns of that.
-        std::uint32_t* const columns = scratch<std::uint32_t, 3>(static_cast<std::size_t>(lanes));
+        std::vector<std::uint32_t> columnSums(static_cast<std::size_t>(lanes));
+        std::uint32_t* const columns = columnSums.data();
         int area = 0;
         std::uint64_t reciprocal = 0;
         for (int y = y0; y < y1; ++y) {

@@ -284,11 +284,12 @@ TEST(Canvas, BandedFilteredDrawMatchesOneLayer) {
 // A group of shadowed, outlined words is put together apart and kept whole;
 // on screen it must be what drawing them one by one gives, the first time
 // and when it repeats, and also when a plain fill in the group lets it
-// through part way.
+// through part way. The frames share one cache, as an owner's frames do.
 TEST(Canvas, GroupedTextMatchesDrawingItOneByOne) {
-    const auto draw = [](bool grouped, bool withFill) {
+    RenderCache cache;
+    const auto draw = [&cache](bool grouped, bool withFill) {
         QImage image = blankFrame(220, 90, QColor(40, 120, 200));
-        Canvas canvas(image);
+        Canvas canvas(image, cache);
         if (grouped) canvas.beginGroup();
         canvas.setFont(textFont(34, true, false));
         canvas.setShadow(QColor(0, 0, 0, 180), 6, 2, 3);
