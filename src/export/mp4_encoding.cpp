@@ -22,12 +22,11 @@ Mp4Encoding::~Mp4Encoding() {
 }
 
 void Mp4Encoding::addAudio(std::vector<float> left, std::vector<float> right) {
-    if (!m_audio || m_audioPackets.valid())
-        throw ExportError("El archivo no tiene pista de audio");
-    m_audioPackets = std::async(std::launch::async,
-                                [this, left = std::move(left), right = std::move(right)] {
-                                    return m_audio->encodeAll({left, right}, &m_abandoned);
-                                });
+    if (!m_audio || m_audioPackets.valid()) throw ExportError("El archivo no tiene pista de audio");
+    m_audioPackets =
+        std::async(std::launch::async, [this, left = std::move(left), right = std::move(right)] {
+            return m_audio->encodeAll({left, right}, &m_abandoned);
+        });
 }
 
 void Mp4Encoding::addFrame(const QImage& surface, std::int64_t n) {

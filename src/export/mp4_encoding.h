@@ -14,8 +14,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <future>
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <vector>
 

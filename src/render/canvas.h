@@ -138,6 +138,16 @@ class Canvas {
     // False when the operation falls wholly outside the frame.
     bool filtered(const QRectF& userBounds, const std::function<void(QPainter&)>& op, bool isImage,
                   Filtered& out) const;
+    // The device pixels an operation's layer covers: its bounds with room
+    // for the blurs and the shadow's offset, within what can reach the frame
+    // or the clip; nothing when that is empty.
+    std::optional<QRect> layerArea(const QRectF& userBounds) const;
+    // The operation drawn alone over `area`, averaged down `reduce` times.
+    QImage drawnLayer(const QRect& area, const std::function<void(QPainter&)>& op, bool isImage,
+                      int reduce) const;
+    // The shadow the filtered `layer` (reduced `reduce` times, placed at
+    // out.pictureAt) casts, into out.cast and out.castAt.
+    void castShadow(const QImage& layer, int reduce, Filtered& out) const;
     // Draws a device-space image over `at` with the state's alpha and
     // composite operation.
     void composite(const QImage& image, const QRectF& at);

@@ -2,6 +2,7 @@
 
 #include "layer_blend.h"
 #include "row_bands.h"
+#include "subpixel_shift.h"
 
 #include <algorithm>
 #include <cmath>
@@ -261,11 +262,9 @@ bool Canvas::paintInBands(const QRectF& device, const std::function<void(QPainte
         costly);
 }
 
-bool Canvas::filtered(const QRectF& userBounds, const std::function<void(QPainter&)>& op,
-                      bool isImage, Filtered& out) const {
+std::optional<QRect> Canvas::layerArea(const QRectF& userBounds) const {
     const Shadow& shadow = m_state.shadow;
-    // The operation is drawn alone into a layer over its device bounds, with
-    // room for what blurs spread, then filtered and composited like one draw.
+    // Room for what blurs spread around the drawing.
     const double blur = largestBlur(m_state.filter);
     const double shadowSigma = shadow.active() ? shadow.blur / 2 : 0;
     const double margin = std::ceil(3 * std::max(blur, shadowSigma)) + 2;
@@ -276,93 +275,101 @@ bool Canvas::filtered(const QRectF& userBounds, const std::function<void(QPainte
     if (m_state.clip) frame &= m_state.clip->boundingRect();
     frame.adjust(-margin, -margin, margin, margin);
     device = device.adjusted(-margin, -margin, margin, margin) & frame;
-    if (device.isEmpty()) return false;
+    if (device.isEmpty()) return std::nullopt;
+    const QPoint origin(static_cast<int>(std::floor(device.left())),
+                        static_cast<int>(std::floor(device.top())));
+    return QRect(origin, QSize(static_cast<int>(std::ceil(device.right() - origin.x())),
+                               static_cast<int>(std::ceil(device.bottom() - origin.y()))));
+}
 
-    const QPointF origin(std::floor(device.left()), std::floor(device.top()));
-    const int width = static_cast<int>(std::ceil(device.right() - origin.x()));
-    const int height = static_cast<int>(std::ceil(device.bottom() - origin.y()));
-    const int reduce = blurReduction(blur);
+QImage Canvas::drawnLayer(const QRect& area, const std::function<void(QPainter&)>& op, bool isImage,
+                          int reduce) const {
+    const int width = area.width(), height = area.height();
     const int drawn = isImage && reduce >= kReducedDraw ? reduce : 1;
     const QTransform toLayer = m_state.transform *
-                               QTransform::fromTranslate(-origin.x(), -origin.y()) *
+                               QTransform::fromTranslate(-area.left(), -area.top()) *
                                QTransform::fromScale(1.0 / drawn, 1.0 / drawn);
     // Drawn full-size, an image is averaged down for its blur band by band.
     const int shrink = isImage && drawn == 1 ? reduce : drawn;
     QImage layer((width + shrink - 1) / shrink, (height + shrink - 1) / shrink,
                  QImage::Format_ARGB32_Premultiplied);
-    if (isImage && drawn == 1) {
-        // A scaled image draw is the bulk of a filtered clip and QPainter
-        // runs it on one thread, so bands of the layer are painted apart,
-        // and averaged down while they are still in the cache.
-        uchar* const bits = layer.bits();
-        const qsizetype lineBytes = layer.bytesPerLine();
-        forRowBands(layer.height(), static_cast<long long>(width) * height * 4,
-                    [&](int y0, int y1) {
-                        const int top = y0 * shrink;
-                        const int rows = std::min(height, y1 * shrink) - top;
-                        // (held by reference: a copy of the scratch view
-                        // would detach from it when painted)
-                        std::optional<RenderCache::Scratch> scratch;
-                        QImage direct;
-                        if (shrink > 1)
-                            scratch.emplace(m_cache, QSize(width, rows));
-                        else
-                            direct = QImage(bits + y0 * lineBytes, width, rows, lineBytes,
-                                            layer.format());
-                        QImage& band = scratch ? scratch->image() : direct;
-                        band.fill(Qt::transparent);
-                        {
-                            QPainter lp(&band);
-                            configure(lp, toLayer * QTransform::fromTranslate(0, -top));
-                            op(lp);
-                        }
-                        if (shrink == 1) return;
-                        const QImage part = reduced(band, shrink);
-                        for (int y = 0; y < part.height(); ++y)
-                            std::memcpy(bits + (y0 + y) * lineBytes, part.constScanLine(y),
-                                        static_cast<std::size_t>(part.width()) * 4);
-                    });
-    } else {
+    if (!isImage || drawn > 1) {
         layer.fill(Qt::transparent);
         QPainter lp(&layer);
         configure(lp, toLayer);
         op(lp);
+        lp.end();
+        return reduce > drawn ? reduced(layer, reduce) : layer;
     }
+    // A scaled image draw is the bulk of a filtered clip and QPainter runs it
+    // on one thread, so bands of the layer are painted apart, and averaged
+    // down while they are still in the cache.
+    uchar* const bits = layer.bits();
+    const qsizetype lineBytes = layer.bytesPerLine();
+    forRowBands(layer.height(), static_cast<long long>(width) * height * 4, [&](int y0, int y1) {
+        const int top = y0 * shrink;
+        const int rows = std::min(height, y1 * shrink) - top;
+        // (held by reference: a copy of the scratch view would detach from
+        // it when painted)
+        std::optional<RenderCache::Scratch> scratch;
+        QImage direct;
+        if (shrink > 1)
+            scratch.emplace(m_cache, QSize(width, rows));
+        else
+            direct = QImage(bits + y0 * lineBytes, width, rows, lineBytes, layer.format());
+        QImage& band = scratch ? scratch->image() : direct;
+        band.fill(Qt::transparent);
+        {
+            QPainter lp(&band);
+            configure(lp, toLayer * QTransform::fromTranslate(0, -top));
+            op(lp);
+        }
+        if (shrink == 1) return;
+        const QImage part = reduced(band, shrink);
+        for (int y = 0; y < part.height(); ++y)
+            std::memcpy(bits + (y0 + y) * lineBytes, part.constScanLine(y),
+                        static_cast<std::size_t>(part.width()) * 4);
+    });
+    return layer;
+}
+
+void Canvas::castShadow(const QImage& layer, int reduce, Filtered& out) const {
+    const Shadow& shadow = m_state.shadow;
+    // A shadow has one colour, so only the coverage is blurred.
+    const double sigma = shadow.blur / 2 / reduce;
+    const int castReduce = blurReduction(sigma);
+    QImage cast = (castReduce > 1 ? reduced(layer, castReduce) : layer)
+                      .convertToFormat(QImage::Format_Alpha8);
+    gaussianBlur(cast, reducedSigma(sigma, castReduce));
+    out.castAt = QRectF(out.pictureAt.topLeft() + QPointF(shadow.x, shadow.y),
+                        QSizeF(cast.width(), cast.height()) * (reduce * castReduce));
+    out.cast = tinted(cast, shadow.color);
+    // A shadow offset by a fraction of a pixel would be resampled at every
+    // composite; at full scale it is resampled once here instead, so that a
+    // kept shadow is a plain copy afterwards.
+    const QPointF at = out.castAt.topLeft();
+    const QPointF whole(std::floor(at.x()), std::floor(at.y()));
+    if (reduce * castReduce == 1 && at != whole) {
+        out.cast = shiftedBy(out.cast, at.x() - whole.x(), at.y() - whole.y());
+        out.castAt = QRectF(whole, QSizeF(out.cast.size()));
+    }
+}
+
+bool Canvas::filtered(const QRectF& userBounds, const std::function<void(QPainter&)>& op,
+                      bool isImage, Filtered& out) const {
+    // The operation is drawn alone into a layer over its device bounds, with
+    // room for what blurs spread, then filtered and composited like one draw.
+    const std::optional<QRect> area = layerArea(userBounds);
+    if (!area) return false;
+    const int reduce = blurReduction(largestBlur(m_state.filter));
+    QImage layer = drawnLayer(*area, op, isImage, reduce);
     FilterChain chain = m_state.filter;
-    if (reduce > 1) {
-        if (shrink == 1) layer = reduced(layer, reduce);
+    if (reduce > 1)
         for (auto& fn : chain)
             if (fn.kind == FilterFunction::Kind::Blur) fn.amount = reducedSigma(fn.amount, reduce);
-    }
     applyFilter(layer, chain);
-    const QSize size = layer.size();
-    out.pictureAt = QRectF(origin, QSizeF(size.width() * reduce, size.height() * reduce));
-    if (shadow.active()) {
-        // A shadow has one colour, so only the coverage is blurred.
-        const int castReduce = blurReduction(shadowSigma / reduce);
-        QImage cast = (castReduce > 1 ? reduced(layer, castReduce) : layer)
-                          .convertToFormat(QImage::Format_Alpha8);
-        gaussianBlur(cast, reducedSigma(shadowSigma / reduce, castReduce));
-        out.castAt = QRectF(out.pictureAt.topLeft() + QPointF(shadow.x, shadow.y),
-                            QSizeF(cast.width(), cast.height()) * (reduce * castReduce));
-        out.cast = tinted(cast, shadow.color);
-        // A shadow offset by a fraction of a pixel would be resampled at
-        // every composite; at full scale it is resampled once here instead,
-        // so that a kept shadow is a plain copy afterwards.
-        const QPointF at = out.castAt.topLeft();
-        const QPointF whole(std::floor(at.x()), std::floor(at.y()));
-        if (reduce * castReduce == 1 && at != whole) {
-            QImage shifted(out.cast.width() + 1, out.cast.height() + 1,
-                           QImage::Format_ARGB32_Premultiplied);
-            shifted.fill(Qt::transparent);
-            QPainter sp(&shifted);
-            sp.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            sp.drawImage(QRectF(at - whole, out.castAt.size()), out.cast);
-            sp.end();
-            out.cast = std::move(shifted);
-            out.castAt = QRectF(whole, QSizeF(out.cast.size()));
-        }
-    }
+    out.pictureAt = QRectF(area->topLeft(), QSizeF(layer.size() * reduce));
+    if (m_state.shadow.active()) castShadow(layer, reduce, out);
     out.picture = std::move(layer);
     return true;
 }

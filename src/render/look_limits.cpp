@@ -39,8 +39,8 @@ MediaItem withinLimits(const MediaItem& item) {
     if (out.filter) out.filter->intensity = within(out.filter->intensity, 0, 1, 1);
     if (out.adjust) {
         Adjust& a = *out.adjust;
-        for (std::optional<double>* v : {&a.brightness, &a.contrast, &a.saturation, &a.temperature,
-                                         &a.tint})
+        for (std::optional<double>* v :
+             {&a.brightness, &a.contrast, &a.saturation, &a.temperature, &a.tint})
             limit(*v, -1, 1);
         limit(a.vignette, 0, 1);
     }

@@ -15,9 +15,9 @@ namespace {
 // One line of bytes (four lanes a pixel) mixed with the line moved one pixel
 // right, the weight of the moved one `w` in 1/256; `n` lanes out of a line
 // of n - 4 lanes in.
-__attribute__((target_clones("avx2", "default"))) void
-mixAcross(const std::uint8_t* __restrict in, std::uint16_t* __restrict out, int n,
-          std::uint32_t w) {
+__attribute__((target_clones("avx2", "default"))) void mixAcross(const std::uint8_t* __restrict in,
+                                                                 std::uint16_t* __restrict out,
+                                                                 int n, std::uint32_t w) {
     const std::uint32_t iw = 256 - w;
     for (int i = 0; i < 4; ++i)
         out[i] = static_cast<std::uint16_t>(in[i] * iw);

@@ -39,8 +39,7 @@ struct Finished {
 class ExportVideoTest : public ::testing::Test {
   protected:
     // A stored media record of the project, copied from a fixture.
-    MediaAsset addMedia(const std::string& kind, const std::string& fixtureName,
-                        Micros duration) {
+    MediaAsset addMedia(const std::string& kind, const std::string& fixtureName, Micros duration) {
         MediaAsset media;
         media.id = newId();
         media.kind = kind;

@@ -156,11 +156,11 @@ TEST(Canvas, UnscaledImageAtAFractionalOffsetLandsBetweenPixels) {
         double before; // the alpha of the column just left of the ramp
     };
     const Case cases[] = {
-        {0, 67, 2, 70, 18, 0},        // whole pixels: the plain copy
-        {0, 67.5, 2, 70, 15, 128},    // halfway: a mix of ramp columns 2 and 3
-        {60, 7.5, 2, 70, 15, 128},    // the same offset reached by a transform
+        {0, 67, 2, 70, 18, 0},         // whole pixels: the plain copy
+        {0, 67.5, 2, 70, 15, 128},     // halfway: a mix of ramp columns 2 and 3
+        {60, 7.5, 2, 70, 15, 128},     // the same offset reached by a transform
         {0, 67.25, 2.5, 70, 16.5, 64}, // a quarter across, half down
-        {0, 67.999, 2, 70, 12, 0},    // within 1/512 of a whole pixel: snapped
+        {0, 67.999, 2, 70, 12, 0},     // within 1/512 of a whole pixel: snapped
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
@@ -191,6 +191,19 @@ TEST(Canvas, ShadowFallsAtItsOffsetWithoutTheTransform) {
     EXPECT_TRUE(near(image.pixelColor(8, 8), QColor(255, 0, 0)));
     EXPECT_TRUE(near(image.pixelColor(30, 8), QColor(0, 0, 255))); // 24..34
     EXPECT_TRUE(near(image.pixelColor(40, 8), Qt::white));
+
+    // At a fractional offset the shadow lands between pixels: 24.5..34.5.
+    QImage half = blankFrame(60, 60, Qt::white);
+    {
+        Canvas canvas(half);
+        canvas.scale(2, 2);
+        canvas.setShadow(QColor(0, 0, 255), 0, 20.5, 0);
+        canvas.setFillStyle(QColor(255, 0, 0));
+        canvas.fillRect(2, 2, 5, 5);
+    }
+    EXPECT_TRUE(near(half.pixelColor(24, 8), QColor(128, 128, 255), 2));
+    EXPECT_TRUE(near(half.pixelColor(30, 8), QColor(0, 0, 255)));
+    EXPECT_TRUE(near(half.pixelColor(34, 8), QColor(128, 128, 255), 2));
 }
 
 TEST(Canvas, ArcClipsACircle) {

@@ -58,11 +58,9 @@ QImage strokes() {
     QImage image = blankFrame(480, 270);
     for (int y = 0; y < 270; ++y)
         for (int x = 0; x < 480; ++x) {
-            const bool white =
-                y >= 90 && y < 180 && x >= 60 && x < 420 && (x * 7 + y * 3) % 11 < 4;
-            image.setPixel(x, y,
-                           white ? qRgb(255, 255, 255)
-                                 : qRgb(20 + x * 60 / 480, 30, 60 + y * 60 / 270));
+            const bool white = y >= 90 && y < 180 && x >= 60 && x < 420 && (x * 7 + y * 3) % 11 < 4;
+            image.setPixel(
+                x, y, white ? qRgb(255, 255, 255) : qRgb(20 + x * 60 / 480, 30, 60 + y * 60 / 270));
         }
     return image;
 }
