@@ -1,9 +1,8 @@
 #include "video_reader.h"
 
 #include "ffmpeg.h"
+#include "frame_converter.h"
 #include "media_error.h"
-
-#include <QTransform>
 
 #include <limits>
 
@@ -13,55 +12,7 @@ namespace {
 
 // Frame threads inside the decoder; the rest of kHeldFrames waits decoded.
 constexpr int kDecoderThreads = 3;
-// Conversion threads: they hold no frames, only rows of the one in hand.
-constexpr int kScaleThreads = 4;
 constexpr std::size_t kWaiting = FrameSequence::kHeldFrames - kDecoderThreads;
-
-// Converts decoded pictures to upright RGB32 images in square pixels.
-class Converter {
-  public:
-    explicit Converter(const TrackInfo& track) : m_track(track) {}
-
-    QImage convert(const AVFrame& frame) {
-        const bool quarterTurn = m_track.rotation % 180 != 0;
-        // The stored picture's width once its pixels are square.
-        const int width = quarterTurn ? m_track.height : m_track.width;
-        const int height = frame.height;
-        if (!m_scale || frame.width != m_from.width() || frame.height != m_from.height() ||
-            frame.format != m_format)
-            makeScale(frame, width, height);
-        QImage image(width, height, QImage::Format_RGB32);
-        if (image.isNull()) throw MediaError(ff::errorText(AVERROR(ENOMEM)));
-        uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-        int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-        sws_scale(m_scale.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
-        if (m_track.rotation == 0) return image;
-        return image.transformed(QTransform().rotate(m_track.rotation));
-    }
-
-  private:
-    void makeScale(const AVFrame& frame, int width, int height) {
-        m_scale.reset(sws_alloc_context());
-        SwsContext* scale = m_scale.get();
-        if (!scale) throw MediaError(ff::errorText(AVERROR(ENOMEM)));
-        av_opt_set_int(scale, "srcw", frame.width, 0);
-        av_opt_set_int(scale, "srch", frame.height, 0);
-        av_opt_set_int(scale, "src_format", frame.format, 0);
-        av_opt_set_int(scale, "dstw", width, 0);
-        av_opt_set_int(scale, "dsth", height, 0);
-        av_opt_set_int(scale, "dst_format", AV_PIX_FMT_BGR0, 0);
-        av_opt_set_int(scale, "sws_flags", SWS_BILINEAR, 0);
-        av_opt_set_int(scale, "threads", kScaleThreads, 0);
-        ff::check(sws_init_context(scale, nullptr, nullptr));
-        m_from = QSize(frame.width, frame.height);
-        m_format = frame.format;
-    }
-
-    const TrackInfo& m_track;
-    ff::Scale m_scale;
-    QSize m_from;
-    int m_format = -1;
-};
 
 double stampOf(const AVFrame& frame, AVRational timeBase) {
     const int64_t pts = frame.best_effort_timestamp;
@@ -171,7 +122,7 @@ void FrameSequence::decode() {
             // but still gives the right frames.
             av_seek_frame(format.get(), m_track.index, ff::toTimestamp(m_start, stream.time_base),
                           AVSEEK_FLAG_BACKWARD);
-        Converter converter(m_track);
+        FrameConverter converter(m_track);
         Preroll preroll(m_start, stream);
         ff::Packet packet = ff::makePacket();
         ff::Frame frame = ff::makeFrame();
