@@ -34,6 +34,7 @@ class FrameSequence {
     void end();
 
   private:
+    friend class SequenceDecoder;
     void decode();
     bool ended();
     bool offer(FramePtr frame);
