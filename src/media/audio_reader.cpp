@@ -54,24 +54,33 @@ ChunkPtr ChunkSequence::pull() {
 ChunkPtr ChunkSequence::decoded() {
     for (;;) {
         const int got = avcodec_receive_frame(m_decoder.get(), m_frame.get());
-        if (got == 0) return convert();
-        if (got == AVERROR_EOF) return nullptr;
-        if (got != AVERROR(EAGAIN)) ff::check(got);
-        if (m_flushed) return nullptr;
+        if (got == 0) {
+            m_gaveAny = true;
+            return convert();
+        }
+        if (got == AVERROR_EOF) break;
+        // A chunk that fails to decode is skipped, as players do.
+        if (got != AVERROR(EAGAIN)) remember(got);
+        if (m_flushed) break;
         const int read = av_read_frame(m_format.get(), m_packet.get());
-        if (read == AVERROR_EOF) {
+        // A read error is where the readable data ends.
+        if (read < 0) {
+            if (read != AVERROR_EOF) remember(read);
             m_flushed = true;
-            ff::check(avcodec_send_packet(m_decoder.get(), nullptr));
+            avcodec_send_packet(m_decoder.get(), nullptr);
             continue;
         }
-        ff::check(read);
-        if (m_packet->stream_index == m_index) {
-            const int sent = avcodec_send_packet(m_decoder.get(), m_packet.get());
-            // A damaged packet is skipped, as players do.
-            if (sent < 0 && sent != AVERROR_INVALIDDATA) ff::check(sent);
-        }
+        if (m_packet->stream_index == m_index)
+            if (const int sent = avcodec_send_packet(m_decoder.get(), m_packet.get()); sent < 0)
+                remember(sent);
         av_packet_unref(m_packet.get());
     }
+    if (!m_gaveAny && !m_failure.empty()) throw MediaError(m_failure);
+    return nullptr;
+}
+
+void ChunkSequence::remember(int code) {
+    if (m_failure.empty()) m_failure = ff::errorText(code);
 }
 
 ChunkPtr ChunkSequence::convert() {

@@ -124,7 +124,8 @@ class SequenceDecoder {
         m_decoder = ff::openDecoder(*m_track.parameters, m_stream->time_base, kDecoderThreads);
     }
 
-    // Throws MediaError when the container is closed or decoding fails.
+    // Throws MediaError when the container is closed, or when nothing could
+    // be decoded at all.
     void run() {
         const double first = m_track.firstTime.value_or(0);
         double aim = m_start;
@@ -140,6 +141,7 @@ class SequenceDecoder {
             if (pass != Pass::late) break;
             aim = m_start - step;
         }
+        if (!m_gaveAny && !m_failure.empty()) throw MediaError(m_failure);
     }
 
   private:
@@ -189,16 +191,19 @@ class SequenceDecoder {
             if (m_sequence.ended()) return Pass::ended;
             throwIfClosed(*m_sequence.m_closed);
             const int read = av_read_frame(m_format.get(), packet.get());
-            if (read == AVERROR_EOF) break;
-            ff::check(read);
+            // A read error is where the readable data ends, as for players.
+            if (read < 0) {
+                if (read != AVERROR_EOF) remember(read);
+                break;
+            }
             if (packet->stream_index == m_track.index) {
                 // Frame threads copy this setting when the packet is handed
                 // to one of them, so it holds for this packet.
                 m_decoder->skip_frame =
                     m_preroll->unseen(*packet) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
-                const int sent = avcodec_send_packet(m_decoder.get(), packet.get());
                 // A damaged packet is skipped, as players do.
-                if (sent < 0 && sent != AVERROR_INVALIDDATA) ff::check(sent);
+                if (const int sent = avcodec_send_packet(m_decoder.get(), packet.get()); sent < 0)
+                    remember(sent);
                 if (const Pass pass = drain(); pass != Pass::finished) return pass;
             }
             av_packet_unref(packet.get());
@@ -214,10 +219,18 @@ class SequenceDecoder {
     // Takes every picture the decoder has ready.
     Pass drain() {
         ff::Frame& frame = m_frame;
+        int failures = 0;
         for (;;) {
             const int got = avcodec_receive_frame(m_decoder.get(), frame.get());
             if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return Pass::finished;
-            ff::check(got);
+            // A picture that fails to decode is skipped; a decoder that
+            // keeps failing waits for the next packet.
+            if (got < 0) {
+                remember(got);
+                if (++failures > FrameSequence::kHeldFrames) return Pass::finished;
+                continue;
+            }
+            failures = 0;
             const Pass pass = take(*frame);
             av_frame_unref(frame.get());
             if (pass != Pass::finished) return pass;
@@ -253,7 +266,12 @@ class SequenceDecoder {
                              ? ff::seconds(picture.pkt_duration, m_stream->time_base)
                              : m_track.frameDuration;
         made->image = m_converter.convert(picture);
+        m_gaveAny = true;
         return m_sequence.offer(std::move(made));
+    }
+
+    void remember(int code) {
+        if (m_failure.empty()) m_failure = ff::errorText(code);
     }
 
     FrameSequence& m_sequence;
@@ -269,6 +287,8 @@ class SequenceDecoder {
     bool m_giving = false;
     bool m_receivedAny = false;
     bool m_mayBeLate = false;
+    bool m_gaveAny = false;
+    std::string m_failure; // the first decoding or reading failure
 };
 
 void FrameSequence::decode() {

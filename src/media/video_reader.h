@@ -27,7 +27,9 @@ class FrameSequence {
     FrameSequence& operator=(const FrameSequence&) = delete;
 
     // The next frame, waiting for it; nullptr when exhausted or ended.
-    // Throws MediaError when decoding failed or the container was closed.
+    // Pictures that fail to decode are skipped and the sequence ends where
+    // the readable data does. Throws MediaError when the container was
+    // closed, or when nothing at all could be decoded.
     FramePtr pull();
     // Stops decoding and drops every frame still held; a pull waiting now
     // or later gives nullptr. Waits for the decoding thread.
