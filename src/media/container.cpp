@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string_view>
 
 namespace ruvo {
 
@@ -147,6 +148,8 @@ std::shared_ptr<Container> Container::open(const std::filesystem::path& path) {
     const ff::Format format = ff::openInput(path);
     auto container = std::make_shared<Container>();
     container->m_path = path;
+    const std::string_view demuxer = format->iformat->name;
+    container->m_stillImage = demuxer.ends_with("_pipe");
     std::optional<double> first;
     double end = 0;
     for (unsigned i = 0; i < format->nb_streams; ++i) {

@@ -56,6 +56,9 @@ class Container {
     double duration() const { return m_duration; }
     // The earliest first timestamp over all tracks; 0 when there is none.
     double firstTimestamp() const { return m_firstTimestamp; }
+    // A single picture read by one of the library's image readers (a photo
+    // under a video file's name).
+    bool isStillImage() const { return m_stillImage; }
 
     // Any thread. Readers made from this container fail from now on.
     void close() { m_closed->store(true); }
@@ -68,6 +71,7 @@ class Container {
     std::optional<TrackInfo> m_audio;
     double m_duration = 0;
     double m_firstTimestamp = 0;
+    bool m_stillImage = false;
     std::shared_ptr<std::atomic<bool>> m_closed = std::make_shared<std::atomic<bool>>(false);
 };
 

@@ -25,7 +25,9 @@ bool isImageFile(const PickedFile& file);
 double thumbnailTime(const Container& container);
 
 // The record, the file (now in pickedFiles) and the warning, if any.
-// Throws MediaError when the file cannot be opened or decoded at all.
+// A picture under a video file's name is probed as the photo it is. Throws
+// MediaError when the file cannot be opened or decoded at all, or has
+// nothing to play: no decodable track, or no length.
 ProbeResult probeFile(const PickedFile& file);
 
 } // namespace ruvo
