@@ -89,6 +89,30 @@ TEST(ProbeFile, FillsTheRecordForEachKindOfFile) {
     }
 }
 
+TEST(ProbeFile, DecodesBigPhotosScaledToTheLongestSideKept) {
+    // Beyond Qt's 128 MB allocation limit when decoded whole.
+    QTemporaryDir folder;
+    const std::string dir = folder.path().toStdString();
+    struct Case {
+        const char* name;
+        const char* size;
+        int width, height;
+    };
+    for (const Case c : {Case{"grande.jpg", "8000x8000", 4096, 4096},
+                         Case{"ancha.png", "9000x4500", 4096, 2048},
+                         Case{"pequena.jpg", "4000x3000", 4000, 3000}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/" + c.name;
+        ASSERT_TRUE(runFfmpeg(std::string("-f lavfi -i color=c=orange:size=") + c.size +
+                              " -frames:v 1 " + path));
+        const ProbeResult probed = probeFile(pickFile(path));
+        EXPECT_FALSE(probed.warning);
+        EXPECT_EQ(probed.media.kind, "image");
+        EXPECT_EQ(probed.media.width, c.width);
+        EXPECT_EQ(probed.media.height, c.height);
+    }
+}
+
 TEST(ProbeFile, TakesTheThumbnailOneSecondInOrAtAThird) {
     EXPECT_DOUBLE_EQ(thumbnailTime(*Container::open(fixture("clip_h264.mp4"))), 1.0);
     EXPECT_NEAR(thumbnailTime(*Container::open(fixture("silent.mp4"))), 0.4 / 3, 1e-3);
