@@ -18,7 +18,8 @@ ChunkSequence::ChunkSequence(const std::filesystem::path& path, const TrackInfo&
                              std::shared_ptr<const std::atomic<bool>> closed, double start,
                              double end)
     : m_closed(std::move(closed)), m_start(start), m_end(end),
-      m_format(ff::reopenInput(path, track.index)), m_index(track.index) {
+      m_format(ff::reopenInput(path, track.index)), m_index(track.index),
+      m_origin(track.origin) {
     for (unsigned i = 0; i < m_format->nb_streams; ++i)
         if (static_cast<int>(i) != m_index) m_format->streams[i]->discard = AVDISCARD_ALL;
     const AVStream& stream = *m_format->streams[m_index];
@@ -27,7 +28,8 @@ ChunkSequence::ChunkSequence(const std::filesystem::path& path, const TrackInfo&
     const double preRoll = std::max(
         kPreRoll, ff::seconds(stream.codecpar->seek_preroll, {1, std::max(1, track.sampleRate)}));
     if (start - preRoll > track.firstTime.value_or(0))
-        av_seek_frame(m_format.get(), m_index, ff::toTimestamp(start - preRoll, m_timeBase),
+        av_seek_frame(m_format.get(), m_index,
+                      ff::toTimestamp(start - preRoll + track.origin, m_timeBase),
                       AVSEEK_FLAG_BACKWARD);
     SwrContext* resample = nullptr;
     AVChannelLayout* layout = &m_decoder->ch_layout;
@@ -98,7 +100,7 @@ ChunkPtr ChunkSequence::convert() {
     for (auto& channel : chunk->buffer)
         channel.resize(made);
     const int64_t pts = m_frame->best_effort_timestamp;
-    chunk->timestamp = pts == AV_NOPTS_VALUE ? m_next : ff::seconds(pts, m_timeBase);
+    chunk->timestamp = pts == AV_NOPTS_VALUE ? m_next : ff::seconds(pts, m_timeBase) - m_origin;
     chunk->duration = static_cast<double>(made) / std::max(1, chunk->sampleRate);
     m_next = chunk->timestamp + chunk->duration;
     av_frame_unref(m_frame.get());

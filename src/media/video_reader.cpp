@@ -118,7 +118,8 @@ bool FrameSequence::offer(FramePtr frame) {
 class SequenceDecoder {
   public:
     explicit SequenceDecoder(FrameSequence& sequence)
-        : m_sequence(sequence), m_track(sequence.m_track), m_start(sequence.m_start),
+        : m_sequence(sequence), m_track(sequence.m_track),
+          m_start(sequence.m_start + m_track.origin),
           m_converter(m_track) {
         openDemuxer();
         m_decoder = ff::openDecoder(*m_track.parameters, m_stream->time_base, kDecoderThreads);
@@ -127,7 +128,7 @@ class SequenceDecoder {
     // Throws MediaError when the container is closed, or when nothing could
     // be decoded at all.
     void run() {
-        const double first = m_track.firstTime.value_or(0);
+        const double first = m_track.firstTime.value_or(0) + m_track.origin;
         double aim = m_start;
         for (double step = kFirstStepBack;; step *= 2) {
             const bool fromTrackStart = aim <= first;
@@ -261,7 +262,7 @@ class SequenceDecoder {
 
     bool give(const AVFrame& picture) {
         auto made = std::make_shared<VideoFrame>();
-        made->timestamp = stampOf(picture, m_stream->time_base);
+        made->timestamp = stampOf(picture, m_stream->time_base) - m_track.origin;
         made->duration = picture.pkt_duration > 0
                              ? ff::seconds(picture.pkt_duration, m_stream->time_base)
                              : m_track.frameDuration;
@@ -276,7 +277,7 @@ class SequenceDecoder {
 
     FrameSequence& m_sequence;
     const TrackInfo& m_track;
-    double m_start;
+    double m_start; // on the file's own timeline, as the packets are
     ff::Format m_format;
     const AVStream* m_stream = nullptr;
     ff::Codec m_decoder;
