@@ -4,18 +4,25 @@
 #include "frame_converter.h"
 #include "media_error.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace ruvo {
 
 namespace {
 
-// Frame threads inside the decoder; the rest of kHeldFrames waits decoded.
-constexpr int kDecoderThreads = 3;
-constexpr std::size_t kWaiting = FrameSequence::kHeldFrames - kDecoderThreads;
+// A cursor holds two frames (the current one and the next); the rest of
+// kHeldFrames waits decoded.
+constexpr std::size_t kWaiting = FrameSequence::kHeldFrames - 2;
 // The first step back when a seek lands after its target; it doubles on
 // every further try.
 constexpr double kFirstStepBack = 0.5;
+
+// Frame threads per decoder: one per core, up to 8. The pictures they hold
+// inside the decoder are bounded by measured memory, not by kHeldFrames.
+int decoderThreads() {
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
 
 double stampOf(const AVFrame& frame, AVRational timeBase) {
     const int64_t pts = frame.best_effort_timestamp;
@@ -122,7 +129,7 @@ class SequenceDecoder {
           m_start(sequence.m_start + m_track.origin),
           m_converter(m_track) {
         openDemuxer();
-        m_decoder = ff::openDecoder(*m_track.parameters, m_stream->time_base, kDecoderThreads);
+        m_decoder = ff::openDecoder(*m_track.parameters, m_stream->time_base, decoderThreads());
     }
 
     // Throws MediaError when the container is closed, or when nothing could

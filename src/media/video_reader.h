@@ -16,8 +16,9 @@ namespace ruvo {
 // Frames in presentation order, decoded ahead on a thread of its own.
 class FrameSequence {
   public:
-    // At most this many frames are held at once: the decoder's own frame
-    // threads plus the decoded frames waiting to be pulled.
+    // At most this many decoded frames wait to be pulled or are held by a
+    // cursor (its current frame and the one after); the pictures the
+    // decoder's frame threads keep inside it do not count.
     static constexpr int kHeldFrames = 4;
 
     FrameSequence(std::filesystem::path path, TrackInfo track,
