@@ -1,8 +1,5 @@
 #include "import.h"
 
-#include "edit_free_track.h"
-#include "edit_main_track.h"
-#include "factories.h"
 #include "probe.h"
 #include "worker.h"
 
@@ -13,10 +10,6 @@
 namespace ruvo {
 
 namespace {
-
-bool isSilent(const MediaAsset& media) {
-    return media.kind == "image" || (media.kind == "video" && !media.hasAudio.value_or(false));
-}
 
 void startCopies(DesktopProjectStore& store, const std::string& projectId, const ProbedBatch& batch,
                  QObject* context, const std::shared_ptr<Completion>& copies) {
@@ -69,39 +62,9 @@ ProbedBatch probeBatch(const std::vector<PickedFile>& files, ImportTarget target
         }
     }
     if (target == ImportTarget::audio && !batch.accepted.empty() &&
-        std::all_of(batch.accepted.begin(), batch.accepted.end(), isSilent))
+        std::all_of(batch.accepted.begin(), batch.accepted.end(), isSilentMedia))
         batch.warnings.push_back("Ese archivo no tiene sonido.");
     return batch;
-}
-
-std::optional<std::string> placeImported(Project& project, const std::vector<MediaAsset>& media,
-                                         Micros at, ImportTarget target) {
-    std::optional<std::string> lastId;
-    std::vector<MediaItem> forMain;
-    auto placeOn = [&](std::size_t track, MediaItem item) {
-        lastId = item.id;
-        placeOnFreeTrack(project.tracks[track].write(), Item(std::move(item)), at);
-    };
-    for (const auto& record : media) {
-        project.media.write().emplace_back(record.id, Shared<MediaAsset>(record));
-        MediaItem item = createMediaItem(record);
-        const bool isAudio = record.kind == "audio";
-        if (target == ImportTarget::overlay && !isAudio) {
-            item.transform.scale = 0.6;
-            placeOn(getOrCreateOverlayTrack(project), std::move(item));
-        } else if (target == ImportTarget::audio) {
-            if (!isSilent(record)) placeOn(getOrCreateAudioTrack(project), std::move(item));
-        } else if (isAudio) {
-            placeOn(getOrCreateAudioTrack(project), std::move(item));
-        } else {
-            forMain.push_back(std::move(item));
-        }
-    }
-    if (!forMain.empty())
-        insertOnMainTrack(project, std::move(forMain), at);
-    else if (const auto main = findMainTrack(project))
-        packMainTrack(project.tracks[*main].write());
-    return lastId;
 }
 
 void importFiles(DesktopProjectStore& store, std::string projectId, std::vector<PickedFile> files,

@@ -5,6 +5,7 @@
 
 #include "completion.h"
 #include "desktop_project_store.h"
+#include "edit_place_imported.h"
 #include "picked_files.h"
 
 #include <functional>
@@ -13,8 +14,6 @@
 #include <vector>
 
 namespace ruvo {
-
-enum class ImportTarget { main, overlay, audio };
 
 struct ImportResult {
     // A change function, run by the caller as one undoable edit.
@@ -42,11 +41,6 @@ struct ProbedBatch {
 // Probes the files in order and gives the accepted records and every
 // warning. Any thread.
 ProbedBatch probeBatch(const std::vector<PickedFile>& files, ImportTarget target);
-
-// Adds the records and places their items; gives the last item placed on
-// the overlay or audio lane. A change function.
-std::optional<std::string> placeImported(Project& project, const std::vector<MediaAsset>& media,
-                                         Micros at, ImportTarget target);
 
 // Probes on a worker thread, starts the copies and replies on the thread of
 // `context`. Interface thread only.
