@@ -83,10 +83,8 @@ double thumbnailTime(const Container& container) {
 ProbeResult probeFile(const PickedFile& file) {
     MediaAsset media;
     media.id = newId();
-    ProbeResult result = isImageFile(file) ? probeImage(std::move(media), file)
-                                           : probeContainer(std::move(media), file);
-    rememberPickedFile(result.media.id, file);
-    return result;
+    return isImageFile(file) ? probeImage(std::move(media), file)
+                             : probeContainer(std::move(media), file);
 }
 
 } // namespace ruvo

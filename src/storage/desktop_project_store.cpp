@@ -126,16 +126,26 @@ void DesktopProjectStore::remove(std::string projectId, QObject* context,
 
 void DesktopProjectStore::copyMedia(std::string projectId, std::string path,
                                     std::filesystem::path source, QObject* context,
-                                    Reply<std::monostate> reply) {
+                                    Reply<std::monostate> reply,
+                                    std::shared_ptr<const std::atomic<bool>> cancelled) {
     run(m_copies, context, std::move(reply),
         [this, projectId = std::move(projectId), path = std::move(path),
-         source = std::move(source)] {
+         source = std::move(source), cancelled = std::move(cancelled)] {
             const auto target = mediaFile(projectId, path);
             m_files.makeDirectory(target.parent_path());
             SourceFile file(source);
-            m_files.writeFileFromStream(target, [&file](char* buffer, std::size_t capacity) {
-                return file.read(buffer, capacity);
-            });
+            try {
+                m_files.writeFileFromStream(target, [&](char* buffer, std::size_t capacity) {
+                    if (cancelled && cancelled->load())
+                        throw host::HostError("Copia cancelada: " + target.string());
+                    return file.read(buffer, capacity);
+                });
+            } catch (...) {
+                // A partial copy would pass for the whole file later.
+                std::error_code ignored;
+                std::filesystem::remove(target, ignored);
+                throw;
+            }
             return std::monostate{};
         });
 }

@@ -1,3 +1,4 @@
+#include "desktop_project_store.h"
 #include "factories.h"
 #include "finders.h"
 #include "fixtures.h"
@@ -12,6 +13,7 @@
 #include <QTimer>
 
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -84,8 +86,7 @@ TEST(ProbeFile, FillsTheRecordForEachKindOfFile) {
         }
         EXPECT_EQ(media.durationUs.has_value(), media.kind != "image");
         EXPECT_FALSE(probed.warning);
-        ASSERT_TRUE(pickedFile(media.id));
-        EXPECT_EQ(pickedFile(media.id)->path, c.path);
+        EXPECT_EQ(probed.file.path, c.path);
     }
 }
 
@@ -219,16 +220,27 @@ struct ImportTest : testing::Test {
     QTemporaryDir dataDir;
     std::filesystem::path data = std::filesystem::canonical(dataDir.path().toStdString());
     DesktopProjectStore store{host::FileService({data}, {data}), data};
+    MediaSources sources{store};
     QObject context;
 
+    // Copies into the project through the store, as the program does.
+    CopyMedia copyInto(const std::string& projectId) {
+        return [this, projectId](const std::string& path, const std::filesystem::path& source,
+                                 std::shared_ptr<const std::atomic<bool>> cancelled,
+                                 QObject* replyContext, Reply<std::monostate> reply) {
+            store.copyMedia(projectId, path, source, replyContext, std::move(reply),
+                            std::move(cancelled));
+        };
+    }
     ImportResult import(std::vector<PickedFile> files, ImportTarget target,
                         const std::string& projectId = "p1") {
         std::optional<ImportResult> result;
         QEventLoop loop;
-        importFiles(store, projectId, std::move(files), 0, target, &context, [&](ImportResult r) {
-            result = std::move(r);
-            loop.quit();
-        });
+        importFiles(sources, copyInto(projectId), std::move(files), 0, target, &context,
+                    [&](ImportResult r) {
+                        result = std::move(r);
+                        loop.quit();
+                    });
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
         loop.exec();
         EXPECT_TRUE(result);
@@ -266,7 +278,7 @@ TEST_F(ImportTest, ABatchOnMainWarnsOncePlacesAndCopies) {
     ASSERT_TRUE(copied(result).ok());
     for (const auto& [id, media] : *project.media)
         EXPECT_EQ(std::filesystem::file_size(data / "projects" / "p1" / media->path),
-                  pickedFile(id)->size);
+                  sources.pickedFile(id)->size);
 }
 
 TEST_F(ImportTest, OverlayBatchGivesTheLastId) {
@@ -287,4 +299,45 @@ TEST_F(ImportTest, CopiesFailWithTheFirstCopyFailure) {
     const Done done = copied(result);
     EXPECT_FALSE(done.ok());
     EXPECT_FALSE(done.error.empty());
+}
+
+TEST(ImportCopies, QuittingDuringALargeCopyEndsPromptlyAndLeavesNoPartialFile) {
+    QTemporaryDir dataDir;
+    const auto data = std::filesystem::canonical(dataDir.path().toStdString());
+    // A short clip followed by 2 GB the reader never looks at.
+    const auto big = data / "grande.mp4";
+    std::filesystem::copy_file(fixture("clip_h264.mp4"), big);
+    std::filesystem::resize_file(big, std::uintmax_t{2} << 30);
+    auto store = std::make_unique<DesktopProjectStore>(host::FileService({data}, {data}), data);
+    auto sources = std::make_unique<MediaSources>(*store);
+    QObject context;
+    std::optional<ImportResult> result;
+    QEventLoop loop;
+    importFiles(
+        *sources,
+        [&store](const std::string& path, const std::filesystem::path& source,
+                 std::shared_ptr<const std::atomic<bool>> cancelled, QObject* replyContext,
+                 Reply<std::monostate> reply) {
+            store->copyMedia("p1", path, source, replyContext, std::move(reply),
+                             std::move(cancelled));
+        },
+        {pickFile(big)}, 0, ImportTarget::main, &context, [&](ImportResult r) {
+            result = std::move(r);
+            loop.quit();
+        });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->count, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the copy is under way
+    const auto quitting = std::chrono::steady_clock::now();
+    sources.reset();
+    store.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - quitting, std::chrono::seconds(1));
+    std::size_t copies = 0;
+    if (std::filesystem::exists(data / "projects" / "p1" / "media"))
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::directory_iterator(data / "projects" / "p1" / "media"))
+            ++copies;
+    EXPECT_EQ(copies, 0u);
 }
