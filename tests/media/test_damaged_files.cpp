@@ -28,6 +28,13 @@ struct DamagedTest : testing::Test {
         return cut;
     }
     static int shell(const std::string& command) { return std::system(command.c_str()); }
+    // A shell command that copies `file` into `cut` up to half the position
+    // of its n-th picture, where the demuxer meets the end inside the data.
+    static std::string cutHalfwayTo(const std::string& file, int n, const std::string& cut) {
+        return "pos=$(ffprobe -v error -select_streams v -show_entries packet=pos -of csv=p=0 " +
+               file + " | sed -n " + std::to_string(n) + "p) && head -c $((pos / 2)) " + file +
+               " > " + cut;
+    }
     static std::vector<FramePtr> allFrames(const std::string& file) {
         const auto container = Container::open(file);
         const VideoReader reader(container, *container->video());
@@ -42,18 +49,13 @@ struct DamagedTest : testing::Test {
 } // namespace
 
 TEST_F(DamagedTest, ATruncatedClipPlaysToItsLastReadableFrame) {
-    // Index at the front, as phones write it, so the cut file still opens;
-    // the cut falls inside a picture.
+    // Index at the front, as phones write it, so the cut file still opens.
     ASSERT_TRUE(runFfmpeg("-f lavfi -i testsrc2=size=320x240:rate=30:duration=4 -f lavfi -i "
                           "sine=duration=4 -c:v libx264 -preset ultrafast -g 30 -c:a aac "
                           "-movflags +faststart " +
                           path("phone.mp4")));
     const std::string cut = path("cut.mp4");
-    ASSERT_EQ(shell("pos=$(ffprobe -v error -select_streams v -show_entries packet=pos,size "
-                    "-of csv=p=0 " + path("phone.mp4") +
-                    " | sed -n 80p | awk -F, '{ print $1 + int($2 / 2) }') && head -c $pos " +
-                    path("phone.mp4") + " > " + cut),
-              0);
+    ASSERT_EQ(shell(cutHalfwayTo(path("phone.mp4"), 80, cut)), 0);
     std::vector<FramePtr> frames;
     ASSERT_NO_THROW(frames = allFrames(cut));
     ASSERT_GE(frames.size(), 30u); // as many as the ffmpeg command line reads
