@@ -107,14 +107,19 @@ void DesktopProjectStore::remove(std::string projectId, QObject* context,
 
 void DesktopProjectStore::copyMedia(std::string projectId, std::string path,
                                     std::filesystem::path source, QObject* context,
-                                    Reply<std::monostate> reply) {
+                                    Reply<std::monostate> reply,
+                                    std::shared_ptr<const std::atomic<bool>> cancelled) {
     run(m_copies, context, std::move(reply),
         [this, projectId = std::move(projectId), path = std::move(path),
-         source = std::move(source)] {
+         source = std::move(source), cancelled = std::move(cancelled)] {
             const auto target = mediaFile(projectId, path);
             m_files.makeDirectory(target.parent_path());
             host::InputFile file(source);
-            m_files.writeFileFromStream(target, [&file](char* buffer, std::size_t capacity) {
+            // The write goes through a temporary file, so a cancelled or
+            // failed copy leaves nothing that could pass for the whole file.
+            m_files.writeFileFromStream(target, [&](char* buffer, std::size_t capacity) {
+                if (cancelled && cancelled->load())
+                    throw host::HostError("Copia cancelada: " + target.string());
                 return file.read(buffer, capacity);
             });
             return std::monostate{};

@@ -18,7 +18,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace ruvo {
@@ -44,8 +46,11 @@ class DesktopProjectStore {
     // The project folder with everything in it; a missing one is no error.
     void remove(std::string projectId, QObject* context, Reply<std::monostate> reply);
     // Streams the user's file to the media record's path in the project.
+    // Once `cancelled` is set the copy stops and fails; a copy that fails
+    // leaves no partial file behind.
     void copyMedia(std::string projectId, std::string path, std::filesystem::path source,
-                   QObject* context, Reply<std::monostate> reply);
+                   QObject* context, Reply<std::monostate> reply,
+                   std::shared_ptr<const std::atomic<bool>> cancelled = nullptr);
     // A missing file still gives its URL (the reader reports it); a file
     // that is there but not a regular file fails.
     void locate(std::string projectId, std::string path, QObject* context,

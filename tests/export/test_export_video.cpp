@@ -2,6 +2,7 @@
 // from a project's storage, real decoding, drawing and encoding, and the
 // files read back by ffprobe and decoded by ffmpeg.
 
+#include "desktop_project_store.h"
 #include "export_fixtures.h"
 #include "export_video.h"
 #include "factories.h"
