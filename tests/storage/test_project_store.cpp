@@ -1,4 +1,5 @@
 #include "factories.h"
+#include "item_time.h"
 #include "project_json.h"
 #include "small_disk.h"
 #include "storage_fixture.h"
@@ -7,9 +8,9 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <sys/resource.h>
 
 using namespace ruvo;
 namespace fs = std::filesystem;
@@ -111,10 +112,10 @@ TEST_F(StorageFixture, AFailedWriteLeavesThePreviousDocument) {
         failed = save(project);
     }
     ASSERT_FALSE(failed.ok());
-    EXPECT_NE(failed.error.find(project.id + "/project.json: "), std::string::npos)
-        << failed.error;
+    EXPECT_NE(failed.error.find(project.id + "/project.json: "), std::string::npos) << failed.error;
     EXPECT_EQ(readAll(root() / project.id / "project.json"), before);
-    EXPECT_EQ(folderNames(root() / project.id), (std::vector<std::string>{"media", "project.json"}));
+    EXPECT_EQ(folderNames(root() / project.id),
+              (std::vector<std::string>{"media", "project.json"}));
 
     ASSERT_TRUE(save(project).ok());
     EXPECT_EQ(readProjectJson(readAll(root() / project.id / "project.json")).name, project.name);
@@ -230,9 +231,9 @@ TEST_F(StorageFixture, ListingRemovesTheTemporaryFilesOfAKilledRun) {
     const Snapshot project = createProject("Interrumpido");
     ASSERT_TRUE(save(project).ok());
     const fs::path folder = root() / project->id;
-    const std::vector<std::string> debris = {
-        "project.json.tmp", "project.json.ruvo-0123456789abcdef-7.tmp",
-        "media/clip.mp4.ruvo-fedcba9876543210-0.tmp"};
+    const std::vector<std::string> debris = {"project.json.tmp",
+                                             "project.json.ruvo-0123456789abcdef-7.tmp",
+                                             "media/clip.mp4.ruvo-fedcba9876543210-0.tmp"};
     const std::vector<std::string> kept = {"media/clip.mp4", "media/notas.tmp",
                                            "media/x.ruvo-nohex-1.tmp"};
     for (const auto& name : debris)
@@ -304,4 +305,18 @@ TEST_F(StorageFixture, NamedPipesInPlaceOfFilesNeverHoldTheQueue) {
     EXPECT_TRUE(await<std::monostate>([&](QObject* c, auto reply) {
                     store.remove(good->id, c, std::move(reply));
                 }).ok());
+}
+
+TEST_F(StorageFixture, ADocumentThatCouldNotBeReadBackIsNotSaved) {
+    Project project = createProject("Enorme");
+    project.tracks[1].write().items.emplace_back(createTextItem("hola", 0, 1e308));
+    ASSERT_TRUE(save(project).ok());
+    const std::string before = readAll(root() / project.id / "project.json");
+    durationOf(project.tracks[1].write().items[0].write()) *= 10; // overflows to infinity
+    const Done failed = save(project);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error, "el campo «duration» no es un número finito");
+    EXPECT_EQ(readAll(root() / project.id / "project.json"), before);
+    ASSERT_TRUE(listSorted().ok());
+    EXPECT_EQ(listSorted().value->size(), 1u);
 }
