@@ -246,13 +246,22 @@ std::vector<DirEntry> FileService::readDirectory(const fs::path& path) const {
     return entries;
 }
 
-std::string FileService::readTextFile(const fs::path& path) const {
+std::string FileService::readTextFile(const fs::path& path, std::size_t maxBytes) const {
     checked(path);
     InputFile file(path);
+    const auto tooLarge = [&] {
+        return HostError(fmt::format("No se pudo leer el archivo {}: ocupa más de {} bytes",
+                                     path.string(), maxBytes));
+    };
+    if (file.size() > maxBytes) throw tooLarge();
     std::string text;
+    text.reserve(file.size());
     char chunk[kChunkCapacity];
-    while (const std::size_t got = file.read(chunk, sizeof chunk))
+    while (const std::size_t got = file.read(chunk, sizeof chunk)) {
+        // It may grow while we read.
+        if (got > maxBytes - text.size()) throw tooLarge();
         text.append(chunk, got);
+    }
     return text;
 }
 

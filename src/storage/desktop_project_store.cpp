@@ -14,6 +14,10 @@ namespace ruvo {
 namespace {
 
 constexpr const char* kDocument = "project.json";
+// Far above any real project (a long one with every filmstrip is a few
+// megabytes); a larger file is not read at all, so a received or sparse
+// file cannot take the memory of every list.
+constexpr std::size_t kMaxDocumentBytes = 64 * 1024 * 1024;
 
 } // namespace
 
@@ -66,8 +70,8 @@ void DesktopProjectStore::list(QObject* context, Reply<std::vector<Snapshot>> re
             if (!entry.isDirectory) continue;
             removeLeftovers(folder / entry.name);
             try {
-                Project project =
-                    readProjectJson(m_files.readTextFile(folder / entry.name / kDocument));
+                Project project = readProjectJson(
+                    m_files.readTextFile(folder / entry.name / kDocument, kMaxDocumentBytes));
                 // The folder is the project's identity: a copied or received
                 // folder keeps the id of its original inside, and taking
                 // that id would make saving or deleting one reach the other.

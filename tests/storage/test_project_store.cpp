@@ -320,3 +320,34 @@ TEST_F(StorageFixture, ADocumentThatCouldNotBeReadBackIsNotSaved) {
     ASSERT_TRUE(listSorted().ok());
     EXPECT_EQ(listSorted().value->size(), 1u);
 }
+
+// A project.json of 1 GB that takes no disk space (sparse), and one just
+// past the bound: neither is read, the others list as before.
+TEST_F(StorageFixture, AProjectFileBeyondAnyRealSizeIsNotRead) {
+    const Snapshot good = createProject("Bueno");
+    ASSERT_TRUE(save(good).ok());
+    for (const auto& [folder, bytes] : {std::pair{"enorme", std::uintmax_t(1) << 30},
+                                        std::pair{"justo", std::uintmax_t(64 << 20) + 1}}) {
+        writeAll(root() / folder / "project.json", writeProjectJson(*good));
+        fs::resize_file(root() / folder / "project.json", bytes);
+    }
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const auto listed = listSorted();
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    ASSERT_TRUE(listed.ok());
+    ASSERT_EQ(listed.value->size(), 1u);
+    EXPECT_EQ((*listed.value)[0]->id, good->id);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "KB of peak memory the list took";
+
+    const host::FileService files({data});
+    try {
+        files.readTextFile(root() / "justo" / "project.json", 64 << 20);
+        ADD_FAILURE() << "read";
+    } catch (const host::HostError& error) {
+        EXPECT_NE(std::string(error.what()).find("justo/project.json: ocupa más de 67108864 bytes"),
+                  std::string::npos)
+            << error.what();
+    }
+}
