@@ -140,8 +140,11 @@ void DesktopProjectStore::locate(std::string projectId, std::string path, QObjec
         [this, projectId = std::move(projectId), path = std::move(path)] {
             const auto file = mediaFile(projectId, path);
             MediaLocation location{m_files.fileUrl(file)};
-            // The media readers would wait forever on a named pipe there.
-            if (m_files.exists(file)) host::InputFile{file};
+            // The media readers would wait forever on a named pipe there,
+            // and follow a link placed there to another file.
+            std::error_code missing;
+            if (std::filesystem::exists(std::filesystem::symlink_status(file, missing)))
+                host::InputFile{file, host::InputFile::Links::refuse};
             return location;
         });
 }

@@ -43,11 +43,12 @@ class DesktopProjectStore {
     void save(Snapshot project, QObject* context, Reply<std::monostate> reply);
     // The project folder with everything in it; a missing one is no error.
     void remove(std::string projectId, QObject* context, Reply<std::monostate> reply);
-    // Streams the user's file to the media record's path in the project.
+    // Streams the user's file to the media record's path in the project; a
+    // link at that path is replaced, never written through.
     void copyMedia(std::string projectId, std::string path, std::filesystem::path source,
                    QObject* context, Reply<std::monostate> reply);
     // A missing file still gives its URL (the reader reports it); a file
-    // that is there but not a regular file fails.
+    // that is there but not a regular file, or is a link, fails.
     void locate(std::string projectId, std::string path, QObject* context,
                 Reply<MediaLocation> reply);
 

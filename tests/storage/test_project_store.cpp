@@ -351,3 +351,30 @@ TEST_F(StorageFixture, AProjectFileBeyondAnyRealSizeIsNotRead) {
             << error.what();
     }
 }
+
+// A link placed in a project's media folder, leading to another file inside
+// the allowed folders: neither read through nor written through.
+TEST_F(StorageFixture, LinksInTheMediaFolderLeadNowhere) {
+    const Snapshot project = createProject("Enlaces");
+    ASSERT_TRUE(save(project).ok());
+    writeAll(data / "otro.txt", "de otro");
+    const fs::path media = root() / project->id / "media";
+    fs::create_symlink(data / "otro.txt", media / "a.mp4");
+    fs::create_symlink(data / "otro.txt", media / "b.mp4");
+
+    const auto located = await<MediaLocation>([&](QObject* c, auto reply) {
+        store.locate(project->id, "media/a.mp4", c, std::move(reply));
+    });
+    EXPECT_FALSE(located.ok());
+    EXPECT_NE(located.error.find("a.mp4: es un enlace simbólico"), std::string::npos)
+        << located.error;
+
+    writeAll(data / "elegido.mov", "la copia");
+    const Done copied = await<std::monostate>([&](QObject* c, auto reply) {
+        store.copyMedia(project->id, "media/b.mp4", data / "elegido.mov", c, std::move(reply));
+    });
+    ASSERT_TRUE(copied.ok()) << copied.error;
+    EXPECT_FALSE(fs::is_symlink(media / "b.mp4"));
+    EXPECT_EQ(readAll(media / "b.mp4"), "la copia");
+    EXPECT_EQ(readAll(data / "otro.txt"), "de otro");
+}
