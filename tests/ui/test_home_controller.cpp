@@ -134,7 +134,7 @@ TEST_F(HomeControllerTest, DeletingReloadsAndSaysSo) {
     EXPECT_FALSE(fs::exists(root() / a->id));
 }
 
-TEST_F(HomeControllerTest, AFailedDeleteKeepsTheConfirmationAndSaysNothing) {
+TEST_F(HomeControllerTest, AFailedDeleteKeepsTheConfirmationAndSaysWhy) {
     const auto a = saved("a", "2026-12-20T15:00:00.000Z");
     ASSERT_TRUE(reloaded());
     // An id that would lead out of the projects folder is refused by the store.
@@ -147,7 +147,9 @@ TEST_F(HomeControllerTest, AFailedDeleteKeepsTheConfirmationAndSaysNothing) {
     ASSERT_TRUE(until([&] { return replied; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(home.confirming(), escaping);
-    EXPECT_FALSE(toast.visible());
+    EXPECT_EQ(toast.kind(), "error");
+    EXPECT_TRUE(toast.text().startsWith("No pudimos borrar el proyecto: El identificador"))
+        << toast.text().toStdString();
     EXPECT_TRUE(fs::exists(root() / a->id));
 }
 

@@ -72,7 +72,12 @@ void HomeController::askDelete(const QString& id) {
 
 void HomeController::deleteProject(const QString& id) {
     m_store.remove(id.toStdString(), this, [this](const Outcome<std::monostate>& outcome) {
-        if (!outcome.ok()) return;
+        if (!outcome.ok()) {
+            // The confirmation stays, so the user can try again.
+            m_toast.showError("No pudimos borrar el proyecto: " +
+                              QString::fromStdString(outcome.error));
+            return;
+        }
         setConfirming({});
         reload();
         m_toast.show(QStringLiteral("Video borrado"));

@@ -52,7 +52,8 @@ class HomeController : public QObject {
     // Shows that project's delete confirmation, hiding any other.
     Q_INVOKABLE void askDelete(const QString& id);
     Q_INVOKABLE void cancelDelete() { setConfirming({}); }
-    // Removes the project; the confirmation stays open when that fails.
+    // Removes the project; when that fails the confirmation stays open and
+    // an error toast gives the reason.
     Q_INVOKABLE void deleteProject(const QString& id);
 
   signals:
