@@ -77,8 +77,11 @@ void DesktopProjectStore::list(QObject* context, Reply<std::vector<Snapshot>> re
                 // that id would make saving or deleting one reach the other.
                 project.id = entry.name;
                 projects.emplace_back(std::move(project));
-            } catch (const std::exception&) {
+            } catch (const std::exception& error) {
                 // Unreadable or not a project: not listed, nothing else lost.
+                qWarning().noquote()
+                    << "[proyectos] no se lista" << QString::fromStdString(entry.name) << "porque"
+                    << error.what();
             }
         }
         return projects;
