@@ -4,6 +4,7 @@
 #include "media_path.h"
 #include "project_json.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QtDebug>
 
@@ -54,10 +55,17 @@ void DesktopProjectStore::run(SerialQueue& queue, QObject* context, Reply<T> rep
         } catch (const std::exception& error) {
             outcome.error = error.what();
         }
-        if (!context) return;
+        // The receiver may be deleted while the reply is queued, so it is
+        // looked at only on the interface thread, which is the one deleting
+        // it. A failure nobody receives any more is still told.
         QMetaObject::invokeMethod(
-            context.data(),
-            [reply = std::move(reply), outcome = std::move(outcome)] { reply(outcome); },
+            QCoreApplication::instance(),
+            [context, reply = std::move(reply), outcome = std::move(outcome)] {
+                if (context) return reply(outcome);
+                if (!outcome.ok())
+                    qWarning().noquote()
+                        << "[proyectos] error sin destinatario:" << outcome.error.c_str();
+            },
             Qt::QueuedConnection);
     });
 }

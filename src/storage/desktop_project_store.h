@@ -6,8 +6,8 @@
 // Every operation is asynchronous. Document operations (list, save, remove,
 // locate) run in order on one worker thread, so two saves never overlap;
 // media copies run on a second one, so that copying a large file does not
-// hold back the autosave. Each reply is delivered on the thread of `context`
-// (the interface thread) and dropped if `context` is gone by then.
+// hold back the autosave. Each reply is delivered on the interface thread
+// and dropped if `context` is gone by then (a dropped failure is logged).
 // Call from the interface thread.
 
 #include "document.h"

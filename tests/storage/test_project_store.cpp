@@ -378,3 +378,29 @@ TEST_F(StorageFixture, LinksInTheMediaFolderLeadNowhere) {
     EXPECT_EQ(readAll(media / "b.mp4"), "la copia");
     EXPECT_EQ(readAll(data / "otro.txt"), "de otro");
 }
+
+QStringList g_logged;
+
+// The screen that asked may be gone when the answer comes: the answer is
+// then dropped, but a failure in it still reaches the console.
+TEST_F(StorageFixture, AFailureWhoseReceiverIsGoneIsLogged) {
+    g_logged.clear();
+    const auto previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { g_logged.append(text); });
+    bool replied = false;
+    {
+        QObject gone;
+        Project escaping = createProject("fuera");
+        escaping.id = "../fuera";
+        store.save(escaping, &gone, [&](const Done&) { replied = true; });
+    }
+    // Replies come in order: once this one is here, the dropped one was handled.
+    ASSERT_TRUE(await<std::monostate>([&](QObject* c, auto reply) {
+                    store.remove(newId(), c, std::move(reply));
+                }).ok());
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(replied);
+    ASSERT_EQ(g_logged.size(), 1);
+    EXPECT_TRUE(g_logged[0].startsWith("[proyectos] error sin destinatario: El identificador"))
+        << g_logged[0].toStdString();
+}
