@@ -3,6 +3,7 @@
 
 #include "app_state.h"
 #include "file_service.h"
+#include "instance_lock.h"
 #include "paths.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
         QIcon::fromTheme(QStringLiteral("app.ruvo.Ruvo"), QIcon(QStringLiteral(":/app/ruvo.svg"))));
     try {
         const auto paths = ruvo::host::Paths::forUser();
+        const auto lock = ruvo::host::lockDataFolder(paths.appData);
         ruvo::AppState state({ruvo::host::FileService::forUser(paths), paths});
         QQmlApplicationEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));

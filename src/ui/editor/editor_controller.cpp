@@ -24,8 +24,9 @@ void EditorController::begin(Snapshot project) {
     m_editor.open(std::move(project));
     m_autosaveTimer = m_timers();
     m_autosave = std::make_unique<Autosave>(
-        m_editor, m_store, *m_autosaveTimer,
-        [this](const std::string& message) { m_toast.showError(QString::fromStdString(message)); });
+        m_editor, m_store, *m_autosaveTimer, [this](const std::string& error) {
+            m_toast.showError("No pudimos guardar el proyecto: " + QString::fromStdString(error));
+        });
 }
 
 QString EditorController::projectName() const {
