@@ -146,10 +146,12 @@ const std::string& runToken() {
     return token;
 }
 
+// Unique within the run, and of a legal length beside a name that already
+// comes near the system's limit of 255 bytes.
 fs::path temporaryBeside(const fs::path& path) {
     static std::atomic<std::uint64_t> counter{0};
-    return path.parent_path() /
-           fmt::format("{}.ruvo-{}-{}.tmp", path.filename().string(), runToken(), counter++);
+    const std::string name = path.filename().string().substr(0, 200);
+    return path.parent_path() / fmt::format("{}.ruvo-{}-{}.tmp", name, runToken(), counter++);
 }
 
 // Makes a rename in folder durable. A file system that cannot sync folders
