@@ -5,6 +5,7 @@
 #include "media_error.h"
 
 #include <algorithm>
+#include <future>
 #include <limits>
 
 namespace ruvo {
@@ -221,7 +222,7 @@ class SequenceDecoder {
         // A seek past the last key frame gives nothing.
         if (!m_receivedAny && m_mayBeLate) return Pass::late;
         if (!m_giving && m_candidate && !give(*m_candidate)) return Pass::ended;
-        return Pass::finished;
+        return offerConverted() ? Pass::finished : Pass::ended;
     }
 
     // Takes every picture the decoder has ready.
@@ -267,15 +268,33 @@ class SequenceDecoder {
         return give(frame) ? Pass::finished : Pass::ended;
     }
 
+    // Converts on a thread of its own while this one goes on decoding, so the
+    // decoder's frame threads are not kept waiting for the colour conversion:
+    // the picture given now is offered when the next one is given or the
+    // pass ends. False when the sequence was ended meanwhile.
     bool give(const AVFrame& picture) {
-        auto made = std::make_shared<VideoFrame>();
-        made->timestamp = stampOf(picture, m_stream->time_base) - m_track.origin;
-        made->duration = picture.pkt_duration > 0
-                             ? ff::seconds(picture.pkt_duration, m_stream->time_base)
-                             : m_track.frameDuration;
-        made->image = m_converter.convert(picture);
+        std::shared_ptr<AVFrame> held(av_frame_clone(&picture),
+                                      [](AVFrame* frame) { av_frame_free(&frame); });
+        if (!held) throw MediaError(ff::errorText(AVERROR(ENOMEM)));
+        if (!offerConverted()) return false;
+        m_converting = std::async(std::launch::async, [this, held] {
+            auto made = std::make_shared<VideoFrame>();
+            made->timestamp = stampOf(*held, m_stream->time_base) - m_track.origin;
+            made->duration = held->pkt_duration > 0
+                                 ? ff::seconds(held->pkt_duration, m_stream->time_base)
+                                 : m_track.frameDuration;
+            made->image = m_converter.convert(*held);
+            return FramePtr(std::move(made));
+        });
         m_gaveAny = true;
-        return m_sequence.offer(std::move(made));
+        return true;
+    }
+
+    // Offers the picture being converted, once it is; true when there was
+    // none.
+    bool offerConverted() {
+        if (!m_converting.valid()) return true;
+        return m_sequence.offer(m_converting.get());
     }
 
     void remember(int code) {
@@ -297,6 +316,9 @@ class SequenceDecoder {
     bool m_mayBeLate = false;
     bool m_gaveAny = false;
     std::string m_failure; // the first decoding or reading failure
+    // Declared last, so that a conversion still running is waited for
+    // before what it uses goes.
+    std::future<FramePtr> m_converting;
 };
 
 void FrameSequence::decode() {
