@@ -112,7 +112,7 @@ class ClipFrames {
             return render::FrameSource{*media->image, nullptr};
         const auto found = m_frames.find(clip.id);
         if (found == m_frames.end() || !found->second) return std::nullopt;
-        return render::FrameSource{found->second->image, found->second};
+        return render::FrameSource{found->second->image, found->second, found->second->rotation};
     }
 
   private:

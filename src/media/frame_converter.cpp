@@ -9,8 +9,6 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include <QTransform>
-
 #include <fmt/format.h>
 
 namespace ruvo {
@@ -124,6 +122,27 @@ const AVFrame& FrameConverter::toneMapped(const AVFrame& frame) {
     return m_toneMap->run(frame);
 }
 
+// An RGB32 image over a buffer of the pool: the image's last copy hands the
+// buffer back, so a walk through a clip reuses a few buffers instead of
+// mapping fresh pages for every picture.
+QImage FrameConverter::pooledImage(int width, int height, AVBufferRef*& buffer) {
+    const int stride = width * 4;
+    const std::size_t size = static_cast<std::size_t>(stride) * height;
+    if (!m_pool || size != m_poolSize) {
+        m_pool.reset(av_buffer_pool_init(size, nullptr));
+        m_poolSize = size;
+    }
+    buffer = m_pool ? av_buffer_pool_get(m_pool.get()) : nullptr;
+    if (!buffer) throw MediaError(ff::errorText(AVERROR(ENOMEM)));
+    return QImage(
+        buffer->data, width, height, stride, QImage::Format_RGB32,
+        [](void* held) {
+            auto* owned = static_cast<AVBufferRef*>(held);
+            av_buffer_unref(&owned);
+        },
+        buffer);
+}
+
 QImage FrameConverter::convert(const AVFrame& decoded) {
     const AVFrame& frame = toneMapped(decoded);
     const bool quarterTurn = m_track.rotation % 180 != 0;
@@ -134,13 +153,20 @@ QImage FrameConverter::convert(const AVFrame& decoded) {
         frame.format != m_format || colourMatrixOf(frame) != m_matrix ||
         isFullRange(frame) != m_fullRange)
         makeScale(frame, width, height);
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull()) throw MediaError(ff::errorText(AVERROR(ENOMEM)));
-    uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(m_scale.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
-    if (m_track.rotation == 0) return image;
-    return image.transformed(QTransform().rotate(m_track.rotation));
+    AVBufferRef* buffer = nullptr;
+    QImage image = pooledImage(width, height, buffer);
+    // Only the frame form of the call spreads the rows over the context's
+    // slice threads; the plain one converts on this thread alone.
+    ff::Frame target = ff::makeFrame();
+    target->buf[0] = av_buffer_ref(buffer);
+    if (!target->buf[0]) throw MediaError(ff::errorText(AVERROR(ENOMEM)));
+    target->data[0] = buffer->data;
+    target->linesize[0] = static_cast<int>(image.bytesPerLine());
+    target->width = width;
+    target->height = height;
+    target->format = AV_PIX_FMT_BGR0;
+    ff::check(sws_scale_frame(m_scale.get(), target.get(), &frame));
+    return image;
 }
 
 void FrameConverter::makeScale(const AVFrame& frame, int width, int height) {

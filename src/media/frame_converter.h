@@ -1,9 +1,10 @@
 #pragma once
 
-// Turns decoded pictures into upright RGB32 images in square pixels, with
-// the colours the stream declares: its own matrix and range (untagged HD as
-// BT.709 and SD as BT.601, as players assume), and HDR (HLG or PQ) tone-
-// mapped to SDR BT.709 first. One converter per frame sequence; not shared
+// Turns decoded pictures into RGB32 images in square pixels, as stored (the
+// frame carries the turn that brings them upright), with the colours the
+// stream declares: its own matrix and range (untagged HD as BT.709 and SD as
+// BT.601, as players assume), and HDR (HLG or PQ) tone-mapped to SDR BT.709
+// first. One converter per frame sequence; not shared
 // between threads. Internal to the media module.
 
 #include "container.h"
@@ -39,6 +40,11 @@ class FrameConverter {
     struct ToneMap;
     const AVFrame& toneMapped(const AVFrame& frame);
     void makeScale(const AVFrame& frame, int width, int height);
+    QImage pooledImage(int width, int height, AVBufferRef*& buffer);
+
+    struct PoolCloser {
+        void operator()(AVBufferPool* pool) const { av_buffer_pool_uninit(&pool); }
+    };
 
     const TrackInfo& m_track;
     ff::Scale m_scale;
@@ -47,6 +53,9 @@ class FrameConverter {
     int m_matrix = -1;
     bool m_fullRange = false;
     std::unique_ptr<ToneMap> m_toneMap;
+    // Freed once the last image made from it is gone.
+    std::unique_ptr<AVBufferPool, PoolCloser> m_pool;
+    std::size_t m_poolSize = 0;
 };
 
 } // namespace ruvo

@@ -53,7 +53,7 @@ SnapshotReader::SnapshotReader(std::shared_ptr<const VideoReader> reader, int wi
 const QImage* SnapshotReader::at(double t) {
     const FramePtr frame = m_cursor.seekExact(t);
     if (!frame || frame->timestamp > t + FrameCursor::kTolerance) return nullptr;
-    drawCover(m_surface, frame->image);
+    drawCover(m_surface, frame->upright());
     return &m_surface;
 }
 

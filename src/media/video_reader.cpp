@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <future>
 #include <limits>
+#include <optional>
 
 namespace ruvo {
 
@@ -70,10 +71,35 @@ class Preroll {
 
 } // namespace
 
+// Holds at most one opened demuxer and decoder between sequences of a
+// reader. A shelved decoder is flushed, so it keeps no pictures; only its
+// own buffer pools stay, which bounds what the shelf costs to one decoder.
+struct DecoderShelf {
+    struct Opened {
+        ff::Format format;
+        ff::Codec decoder;
+    };
+
+    std::optional<Opened> take() {
+        std::lock_guard lock(mutex);
+        std::optional<Opened> taken = std::move(spare);
+        spare.reset();
+        return taken;
+    }
+    void put(Opened opened) {
+        std::lock_guard lock(mutex);
+        spare = std::move(opened);
+    }
+
+    std::mutex mutex;
+    std::optional<Opened> spare;
+};
+
 FrameSequence::FrameSequence(std::filesystem::path path, TrackInfo track,
-                             std::shared_ptr<const std::atomic<bool>> closed, double start)
+                             std::shared_ptr<const std::atomic<bool>> closed, double start,
+                             std::shared_ptr<DecoderShelf> shelf)
     : m_path(std::move(path)), m_track(std::move(track)), m_closed(std::move(closed)),
-      m_start(start), m_thread([this] { decode(); }) {}
+      m_start(start), m_shelf(std::move(shelf)), m_thread([this] { decode(); }) {}
 
 FrameSequence::~FrameSequence() {
     end();
@@ -129,8 +155,23 @@ class SequenceDecoder {
         : m_sequence(sequence), m_track(sequence.m_track),
           m_start(sequence.m_start + m_track.origin),
           m_converter(m_track) {
+        if (auto shelved = m_sequence.m_shelf->take()) {
+            m_format = std::move(shelved->format);
+            m_decoder = std::move(shelved->decoder);
+            m_stream = m_format->streams[m_track.index];
+            m_atTrackStart = false;
+            return;
+        }
         openDemuxer();
         m_decoder = ff::openDecoder(*m_track.parameters, m_stream->time_base, decoderThreads());
+    }
+
+    // Leaves the demuxer and decoder for the next sequence; only after a
+    // run that did not fail, so a decoder in a doubtful state is not reused.
+    void shelve() {
+        avcodec_flush_buffers(m_decoder.get());
+        m_decoder->skip_frame = AVDISCARD_DEFAULT;
+        m_sequence.m_shelf->put({std::move(m_format), std::move(m_decoder)});
     }
 
     // Throws MediaError when the container is closed, or when nothing could
@@ -142,10 +183,10 @@ class SequenceDecoder {
             const bool fromTrackStart = aim <= first;
             if (!fromTrackStart)
                 seekTo(aim);
-            else if (aim != m_start)
-                rewind();
-            else
+            else if (aim == m_start && m_atTrackStart)
                 restart(); // a fresh demuxer stands at the track's start
+            else
+                rewind();
             const Pass pass = decodePass(!fromTrackStart);
             if (pass != Pass::late) break;
             aim = m_start - step;
@@ -158,6 +199,7 @@ class SequenceDecoder {
 
     void openDemuxer() {
         m_format = ff::reopenInput(m_sequence.m_path, m_track.index);
+        m_atTrackStart = true;
         for (unsigned i = 0; i < m_format->nb_streams; ++i)
             if (static_cast<int>(i) != m_track.index) m_format->streams[i]->discard = AVDISCARD_ALL;
         m_stream = m_format->streams[m_track.index];
@@ -169,6 +211,7 @@ class SequenceDecoder {
         av_seek_frame(m_format.get(), m_track.index, ff::toTimestamp(aim, m_stream->time_base),
                       AVSEEK_FLAG_BACKWARD);
         avcodec_flush_buffers(m_decoder.get());
+        m_atTrackStart = false;
         restart();
     }
 
@@ -284,6 +327,7 @@ class SequenceDecoder {
                                  ? ff::seconds(held->pkt_duration, m_stream->time_base)
                                  : m_track.frameDuration;
             made->image = m_converter.convert(*held);
+            made->rotation = m_track.rotation;
             return FramePtr(std::move(made));
         });
         m_gaveAny = true;
@@ -307,6 +351,7 @@ class SequenceDecoder {
     ff::Format m_format;
     const AVStream* m_stream = nullptr;
     ff::Codec m_decoder;
+    bool m_atTrackStart = false; // nothing was read since the demuxer opened
     FrameConverter m_converter;
     std::optional<Preroll> m_preroll;
     ff::Frame m_frame = ff::makeFrame();
@@ -324,7 +369,9 @@ class SequenceDecoder {
 void FrameSequence::decode() {
     std::string error;
     try {
-        SequenceDecoder(*this).run();
+        SequenceDecoder decoder(*this);
+        decoder.run();
+        decoder.shelve();
     } catch (const std::exception& failure) {
         error = failure.what();
     }
@@ -335,12 +382,13 @@ void FrameSequence::decode() {
 }
 
 VideoReader::VideoReader(std::shared_ptr<Container> container, TrackInfo track)
-    : m_container(std::move(container)), m_track(std::move(track)) {}
+    : m_container(std::move(container)), m_track(std::move(track)),
+      m_shelf(std::make_shared<DecoderShelf>()) {}
 
 std::unique_ptr<FrameSequence> VideoReader::framesFrom(double start) const {
     throwIfClosed(*m_container->closedFlag());
     return std::make_unique<FrameSequence>(m_container->path(), m_track, m_container->closedFlag(),
-                                           start);
+                                           start, m_shelf);
 }
 
 FramePtr VideoReader::frameAt(double t) const {

@@ -13,6 +13,8 @@
 
 namespace ruvo {
 
+struct DecoderShelf;
+
 // Frames in presentation order, decoded ahead on a thread of its own.
 class FrameSequence {
   public:
@@ -22,7 +24,8 @@ class FrameSequence {
     static constexpr int kHeldFrames = 4;
 
     FrameSequence(std::filesystem::path path, TrackInfo track,
-                  std::shared_ptr<const std::atomic<bool>> closed, double start);
+                  std::shared_ptr<const std::atomic<bool>> closed, double start,
+                  std::shared_ptr<DecoderShelf> shelf);
     ~FrameSequence();
     FrameSequence(const FrameSequence&) = delete;
     FrameSequence& operator=(const FrameSequence&) = delete;
@@ -46,6 +49,7 @@ class FrameSequence {
     TrackInfo m_track;
     std::shared_ptr<const std::atomic<bool>> m_closed;
     double m_start;
+    std::shared_ptr<DecoderShelf> m_shelf;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -74,6 +78,10 @@ class VideoReader {
   private:
     std::shared_ptr<Container> m_container;
     TrackInfo m_track;
+    // The demuxer and decoder the last finished sequence left, for the next
+    // one: opening a decoder with its frame threads costs as much as a
+    // short seek.
+    std::shared_ptr<DecoderShelf> m_shelf;
 };
 
 } // namespace ruvo

@@ -229,11 +229,30 @@ QSizeF fitSize(double W, double H, double w0, double h0, double scale) {
     return {w0 * a, h0 * a};
 }
 
+QSizeF uprightSize(const FrameSource& source) {
+    const QSizeF stored = source.image.size();
+    return source.rotation % 180 != 0 ? stored.transposed() : stored;
+}
+
+QImage uprightImage(const FrameSource& source) {
+    if (source.rotation == 0) return source.image;
+    return source.image.transformed(QTransform().rotate(source.rotation));
+}
+
+void drawUpright(Canvas& canvas, const FrameSource& source, const QRectF& dest) {
+    if (source.rotation == 0) return canvas.drawImage(source.image, dest);
+    const QSizeF stored = source.rotation % 180 != 0 ? dest.size().transposed() : dest.size();
+    canvas.save();
+    canvas.translate(dest.center().x(), dest.center().y());
+    canvas.rotate(source.rotation);
+    canvas.drawImage(source.image, QRectF(QPointF(-stored.width() / 2, -stored.height() / 2), stored));
+    canvas.restore();
+}
+
 void drawClip(Canvas& canvas, int W, int H, const MediaEntry& entry, const FrameSource& source,
               Micros t) {
     const MediaItem clip = withinLimits(*entry.clip);
-    const QImage& picture = source.image;
-    if (picture.isNull()) return;
+    if (source.image.isNull()) return;
     std::set<std::string_view> effects;
     for (const Effect& e : clip.effects)
         effects.insert(e.id);
@@ -243,8 +262,9 @@ void drawClip(Canvas& canvas, int W, int H, const MediaEntry& entry, const Frame
 
     const double u = (t - clip.start) / kSecond;
     const double f = std::floor(u * 24);
+    const QSizeF upright = uprightSize(source);
     const QSizeF size =
-        fitSize(W, H, picture.width(), picture.height(), clip.transform.scale * pose.s);
+        fitSize(W, H, upright.width(), upright.height(), clip.transform.scale * pose.s);
     const double w = size.width(), h = size.height();
     const double cx = W / 2.0 + (clip.transform.x + pose.dx) * W / 2;
     const double cy = H / 2.0 + (clip.transform.y + pose.dy) * H / 2;
@@ -279,15 +299,15 @@ void drawClip(Canvas& canvas, int W, int H, const MediaEntry& entry, const Frame
         // Each tile is the mean of the pixels it covers: a smoothed draw
         // shrinking the picture forty times would read only a few of them,
         // and the tiles would flicker as the picture moves.
-        canvas.drawImage(averagedTo(picture, QSize(tw, th)), rect);
+        canvas.drawImage(averagedTo(uprightImage(source), QSize(tw, th)), rect);
         canvas.setImageSmoothingEnabled(smoothing);
     } else {
-        canvas.drawImage(picture, rect);
+        drawUpright(canvas, source, rect);
     }
     canvas.setFilter("none");
 
     const bool glitch = effects.contains("glitch") && hashNoise(std::floor(u * 6)) > 0.45;
-    if (glitch || effects.contains("vhs")) slices(canvas, picture, glitch, f, w, h);
+    if (glitch || effects.contains("vhs")) slices(canvas, uprightImage(source), glitch, f, w, h);
 
     overlays(canvas, clip, effects, u, f, alpha, rect);
     canvas.restore();

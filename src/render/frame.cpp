@@ -47,13 +47,14 @@ void addMainTrack(const Track& track, Micros t, VisibleSet& out) {
 }
 
 void blurredBackdrop(Canvas& canvas, int W, int H, const FrameSource& source, double amount) {
-    const double w = source.image.width(), h = source.image.height();
+    const QSizeF upright = uprightSize(source);
+    const double w = upright.width(), h = upright.height();
     if (w == 0 || h == 0) return;
     const double s = std::max(W / w, H / h) * 1.08;
     const double R = roundHalfUp(std::max(W, H) * 0.04 * amount);
     canvas.save();
     canvas.setFilter(fmt::format("blur({}px) brightness(0.8)", R));
-    canvas.drawImage(source.image, QRectF((W - w * s) / 2, (H - h * s) / 2, w * s, h * s));
+    drawUpright(canvas, source, QRectF((W - w * s) / 2, (H - h * s) / 2, w * s, h * s));
     canvas.restore();
 }
 

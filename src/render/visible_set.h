@@ -32,12 +32,15 @@ struct VisibleSet {
     std::vector<const TextItem*> texts;
 };
 
-// A clip's picture in display orientation, ARGB32_Premultiplied or RGB32 for
-// speed. `owner` keeps alive whatever `image` may point into (a decoded
-// frame's planes), so the picture stays valid while it is drawn.
+// A clip's picture, ARGB32_Premultiplied or RGB32 for speed, as stored:
+// `rotation` (clockwise degrees, 0, 90, 180 or 270) brings it upright, and
+// the drawing turns it, so a turned clip is not copied turned at full size.
+// `owner` keeps alive whatever `image` may point into (a decoded frame's
+// planes), so the picture stays valid while it is drawn.
 struct FrameSource {
     QImage image;
     std::shared_ptr<const void> owner;
+    int rotation = 0;
 };
 
 } // namespace ruvo::render

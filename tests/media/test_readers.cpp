@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace ruvo;
@@ -155,10 +156,41 @@ TEST(VideoReader, GivesFramesUprightFromTheFrameShownAtStart) {
     EXPECT_NEAR(first->timestamp, 0.5, 1e-6);
     EXPECT_EQ(first->width(), 240);
     EXPECT_EQ(first->height(), 320);
+    // Kept as stored: the drawing turns it.
+    EXPECT_EQ(first->image.size(), QSize(320, 240));
+    EXPECT_EQ(first->upright().size(), QSize(240, 320));
     int count = 1;
     while (sequence->pull())
         ++count;
     EXPECT_EQ(count, 15);
+}
+
+TEST(VideoReader, LaterSequencesGiveTheSameFramesOnTheDecoderTheEarlierOnesLeft) {
+    const auto container = Container::open(fixture("rotated.mp4"));
+    const VideoReader reader(container, *container->video());
+    const auto walk = [&](double start, int most) {
+        std::vector<std::pair<double, QImage>> frames;
+        const auto sequence = reader.framesFrom(start);
+        while (static_cast<int>(frames.size()) < most)
+            if (const FramePtr frame = sequence->pull())
+                frames.emplace_back(frame->timestamp, frame->image);
+            else
+                break;
+        return frames;
+    };
+    const auto whole = walk(0, 1000); // to the end of the data
+    ASSERT_FALSE(whole.empty());
+    walk(0.9, 2); // ended early, with pictures still in flight
+    for (const double start : {0.0, 0.5, 0.0}) {
+        const auto again = walk(start, 1000);
+        const auto from = std::find_if(whole.begin(), whole.end(),
+                                       [&](const auto& f) { return f.first >= start - 1e-6; });
+        ASSERT_EQ(again.size(), static_cast<std::size_t>(whole.end() - from)) << start;
+        for (std::size_t i = 0; i < again.size(); ++i) {
+            EXPECT_EQ(again[i].first, from[i].first) << start << " " << i;
+            EXPECT_EQ(again[i].second, from[i].second) << start << " " << i;
+        }
+    }
 }
 
 TEST(VideoReader, StartsOnTheSamePictureAsFromTheBeginningAmongBidirectionalOnes) {

@@ -212,4 +212,37 @@ TEST(ClipDrawing, VhsScanLinesAreSixPixelsEveryTwelve) {
         EXPECT_EQ(image.pixelColor(x, y).red(), light) << y;
 }
 
+TEST(ClipDrawing, TurnedSourceDrawsAsItsUprightPicture) {
+    // A picture that shows every way it is turned or mirrored.
+    QImage upright = blankFrame(40, 24);
+    for (int y = 0; y < upright.height(); ++y)
+        for (int x = 0; x < upright.width(); ++x)
+            upright.setPixelColor(x, y, QColor(x * 6, y * 10, x < 8 && y < 8 ? 255 : 60));
+    struct Case {
+        const char* name;
+        double rotation;
+        double scale;
+        bool flip;
+        const char* effect;
+    };
+    const Case cases[] = {{"plain", 0, 1, false, nullptr},
+                          {"posed", 30, 0.7, true, nullptr},
+                          {"pixel", 0, 1, false, "pixel"},
+                          {"vhs", 0, 1, false, "vhs"}};
+    for (const int turn : {90, 180, 270}) {
+        const FrameSource stored{upright.transformed(QTransform().rotate(-turn)), nullptr, turn};
+        for (const Case& c : cases) {
+            MediaItem clip = clipItem(0, kSecond);
+            clip.transform.rotation = c.rotation;
+            clip.transform.scale = c.scale;
+            clip.flip = c.flip;
+            if (c.effect) clip.effects = {{c.effect, {}, {}}};
+            EXPECT_LE(largestDifference(draw(clip, stored, 0, 96, 64),
+                                        draw(clip, {upright, nullptr}, 0, 96, 64)),
+                      3) // sampling rounds a little differently through a turn
+                << turn << " " << c.name;
+        }
+    }
+}
+
 } // namespace ruvo::render
