@@ -71,29 +71,67 @@ class Preroll {
 
 } // namespace
 
-// Holds at most one opened demuxer and decoder between sequences of a
-// reader. A shelved decoder is flushed, so it keeps no pictures; only its
-// own buffer pools stay, which bounds what the shelf costs to one decoder.
-struct DecoderShelf {
+// Stands for one reader on the shelf below.
+struct DecoderShelf {};
+
+namespace {
+
+// The opened demuxers and decoders that finished sequences left, each for
+// the next sequence of its own reader. Only the latest few in the process
+// are kept, as many as the preview walks at once, so readers that sit idle
+// do not each hold a decoder's buffers. A shelved decoder is flushed and
+// keeps no pictures.
+class Shelf {
+  public:
     struct Opened {
         ff::Format format;
         ff::Codec decoder;
     };
 
-    std::optional<Opened> take() {
-        std::lock_guard lock(mutex);
-        std::optional<Opened> taken = std::move(spare);
-        spare.reset();
-        return taken;
-    }
-    void put(Opened opened) {
-        std::lock_guard lock(mutex);
-        spare = std::move(opened);
+    static Shelf& instance() {
+        static Shelf shelf;
+        return shelf;
     }
 
-    std::mutex mutex;
-    std::optional<Opened> spare;
+    std::optional<Opened> take(const std::shared_ptr<const DecoderShelf>& owner) {
+        std::lock_guard lock(m_mutex);
+        const auto found =
+            std::find_if(m_kept.begin(), m_kept.end(),
+                         [&](const Kept& kept) { return kept.owner.lock() == owner; });
+        if (found == m_kept.end()) return std::nullopt;
+        Opened taken = std::move(found->opened);
+        m_kept.erase(found);
+        return taken;
+    }
+
+    void put(const std::shared_ptr<const DecoderShelf>& owner, Opened opened) {
+        std::deque<Kept> dropped; // freed after the lock, as that waits for their threads
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_kept.begin(); it != m_kept.end();)
+            if (it->owner.expired()) {
+                dropped.push_back(std::move(*it));
+                it = m_kept.erase(it);
+            } else {
+                ++it;
+            }
+        m_kept.push_back({owner, std::move(opened)});
+        while (m_kept.size() > kKept) {
+            dropped.push_back(std::move(m_kept.front()));
+            m_kept.pop_front();
+        }
+    }
+
+  private:
+    static constexpr std::size_t kKept = 3;
+    struct Kept {
+        std::weak_ptr<const DecoderShelf> owner;
+        Opened opened;
+    };
+    std::mutex m_mutex;
+    std::deque<Kept> m_kept;
 };
+
+} // namespace
 
 FrameSequence::FrameSequence(std::filesystem::path path, TrackInfo track,
                              std::shared_ptr<const std::atomic<bool>> closed, double start,
@@ -155,7 +193,7 @@ class SequenceDecoder {
         : m_sequence(sequence), m_track(sequence.m_track),
           m_start(sequence.m_start + m_track.origin),
           m_converter(m_track) {
-        if (auto shelved = m_sequence.m_shelf->take()) {
+        if (auto shelved = Shelf::instance().take(m_sequence.m_shelf)) {
             m_format = std::move(shelved->format);
             m_decoder = std::move(shelved->decoder);
             m_stream = m_format->streams[m_track.index];
@@ -171,7 +209,7 @@ class SequenceDecoder {
     void shelve() {
         avcodec_flush_buffers(m_decoder.get());
         m_decoder->skip_frame = AVDISCARD_DEFAULT;
-        m_sequence.m_shelf->put({std::move(m_format), std::move(m_decoder)});
+        Shelf::instance().put(m_sequence.m_shelf, {std::move(m_format), std::move(m_decoder)});
     }
 
     // Throws MediaError when the container is closed, or when nothing could

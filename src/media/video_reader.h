@@ -78,9 +78,9 @@ class VideoReader {
   private:
     std::shared_ptr<Container> m_container;
     TrackInfo m_track;
-    // The demuxer and decoder the last finished sequence left, for the next
-    // one: opening a decoder with its frame threads costs as much as a
-    // short seek.
+    // Stands for this reader among the demuxers and decoders that finished
+    // sequences leave for the next ones: opening a decoder with its frame
+    // threads costs as much as a short seek.
     std::shared_ptr<DecoderShelf> m_shelf;
 };
 
