@@ -11,6 +11,9 @@ extern "C" {
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace ruvo {
 
 namespace {
@@ -112,7 +115,8 @@ struct FrameConverter::ToneMap {
     }
 };
 
-FrameConverter::FrameConverter(const TrackInfo& track) : m_track(track) {}
+FrameConverter::FrameConverter(const TrackInfo& track, QSize cover)
+    : m_track(track), m_cover(cover) {}
 
 FrameConverter::~FrameConverter() = default;
 
@@ -147,8 +151,17 @@ QImage FrameConverter::convert(const AVFrame& decoded) {
     const AVFrame& frame = toneMapped(decoded);
     const bool quarterTurn = m_track.rotation % 180 != 0;
     // The stored picture's width once its pixels are square.
-    const int width = quarterTurn ? m_track.height : m_track.width;
-    const int height = frame.height;
+    int width = quarterTurn ? m_track.height : m_track.width;
+    int height = frame.height;
+    if (m_cover.isValid() && !m_cover.isEmpty()) {
+        const QSize upright = quarterTurn ? QSize(height, width) : QSize(width, height);
+        const double scale = std::max(static_cast<double>(m_cover.width()) / upright.width(),
+                                      static_cast<double>(m_cover.height()) / upright.height());
+        if (scale < 1) {
+            width = std::max(1, static_cast<int>(std::ceil(width * scale)));
+            height = std::max(1, static_cast<int>(std::ceil(height * scale)));
+        }
+    }
     if (!m_scale || frame.width != m_from.width() || frame.height != m_from.height() ||
         frame.format != m_format || colourMatrixOf(frame) != m_matrix ||
         isFullRange(frame) != m_fullRange)

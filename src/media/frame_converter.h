@@ -28,7 +28,10 @@ bool isHdr(const AVFrame& frame);
 
 class FrameConverter {
   public:
-    explicit FrameConverter(const TrackInfo& track);
+    // `cover`, when valid: pictures larger than it come scaled down to the
+    // smallest size that still covers it, keeping their shape, so no work
+    // goes into pixels that are only drawn small.
+    FrameConverter(const TrackInfo& track, QSize cover);
     ~FrameConverter();
     FrameConverter(const FrameConverter&) = delete;
     FrameConverter& operator=(const FrameConverter&) = delete;
@@ -47,6 +50,7 @@ class FrameConverter {
     };
 
     const TrackInfo& m_track;
+    QSize m_cover;
     ff::Scale m_scale;
     QSize m_from;
     int m_format = -1;

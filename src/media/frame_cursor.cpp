@@ -4,7 +4,8 @@
 
 namespace ruvo {
 
-FrameCursor::FrameCursor(std::shared_ptr<const VideoReader> sink) : m_sink(std::move(sink)) {}
+FrameCursor::FrameCursor(std::shared_ptr<const VideoReader> sink, QSize cover)
+    : m_sink(std::move(sink)), m_cover(cover) {}
 
 FrameCursor::~FrameCursor() {
     close();
@@ -31,7 +32,7 @@ void FrameCursor::endSequence() {
 
 void FrameCursor::resetLocked(double t) {
     endSequence();
-    std::shared_ptr<FrameSequence> sequence = m_sink->framesFrom(std::max(0.0, t));
+    std::shared_ptr<FrameSequence> sequence = m_sink->framesFrom(std::max(0.0, t), m_cover);
     std::lock_guard lock(m_stateMutex);
     m_cur.reset();
     m_next.reset();

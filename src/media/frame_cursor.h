@@ -22,7 +22,9 @@ class FrameCursor {
     static constexpr double kJumpThreshold = 1.5;
     static constexpr double kTolerance = 0.0001;
 
-    explicit FrameCursor(std::shared_ptr<const VideoReader> sink);
+    // `cover`, when valid: frames larger than it come scaled down to the
+    // smallest size that still covers it, for pictures only drawn small.
+    explicit FrameCursor(std::shared_ptr<const VideoReader> sink, QSize cover = {});
     ~FrameCursor();
     FrameCursor(const FrameCursor&) = delete;
     FrameCursor& operator=(const FrameCursor&) = delete;
@@ -48,6 +50,7 @@ class FrameCursor {
     void endSequence();
 
     std::shared_ptr<const VideoReader> m_sink;
+    QSize m_cover;
     std::mutex m_seekMutex;          // held for a whole seek or reset
     mutable std::mutex m_stateMutex; // guards the fields below, briefly
     std::shared_ptr<FrameSequence> m_it;

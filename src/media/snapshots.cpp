@@ -47,7 +47,7 @@ std::string makeThumbnail(const QImage& image) {
 }
 
 SnapshotReader::SnapshotReader(std::shared_ptr<const VideoReader> reader, int width, int height)
-    : m_reader(std::move(reader)), m_cursor(m_reader),
+    : m_reader(std::move(reader)), m_cursor(m_reader, QSize(width, height)),
       m_surface(width, height, QImage::Format_RGB32) {}
 
 const QImage* SnapshotReader::at(double t) {

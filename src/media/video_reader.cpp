@@ -135,9 +135,10 @@ class Shelf {
 
 FrameSequence::FrameSequence(std::filesystem::path path, TrackInfo track,
                              std::shared_ptr<const std::atomic<bool>> closed, double start,
-                             std::shared_ptr<DecoderShelf> shelf)
+                             std::shared_ptr<DecoderShelf> shelf, QSize cover)
     : m_path(std::move(path)), m_track(std::move(track)), m_closed(std::move(closed)),
-      m_start(start), m_shelf(std::move(shelf)), m_thread([this] { decode(); }) {}
+      m_start(start), m_shelf(std::move(shelf)), m_cover(cover),
+      m_thread([this] { decode(); }) {}
 
 FrameSequence::~FrameSequence() {
     end();
@@ -192,7 +193,7 @@ class SequenceDecoder {
     explicit SequenceDecoder(FrameSequence& sequence)
         : m_sequence(sequence), m_track(sequence.m_track),
           m_start(sequence.m_start + m_track.origin),
-          m_converter(m_track) {
+          m_converter(m_track, sequence.m_cover) {
         if (auto shelved = Shelf::instance().take(m_sequence.m_shelf)) {
             m_format = std::move(shelved->format);
             m_decoder = std::move(shelved->decoder);
@@ -423,10 +424,10 @@ VideoReader::VideoReader(std::shared_ptr<Container> container, TrackInfo track)
     : m_container(std::move(container)), m_track(std::move(track)),
       m_shelf(std::make_shared<DecoderShelf>()) {}
 
-std::unique_ptr<FrameSequence> VideoReader::framesFrom(double start) const {
+std::unique_ptr<FrameSequence> VideoReader::framesFrom(double start, QSize cover) const {
     throwIfClosed(*m_container->closedFlag());
     return std::make_unique<FrameSequence>(m_container->path(), m_track, m_container->closedFlag(),
-                                           start, m_shelf);
+                                           start, m_shelf, cover);
 }
 
 FramePtr VideoReader::frameAt(double t) const {

@@ -6,6 +6,8 @@
 #include "container.h"
 #include "video_frame.h"
 
+#include <QSize>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -25,7 +27,7 @@ class FrameSequence {
 
     FrameSequence(std::filesystem::path path, TrackInfo track,
                   std::shared_ptr<const std::atomic<bool>> closed, double start,
-                  std::shared_ptr<DecoderShelf> shelf);
+                  std::shared_ptr<DecoderShelf> shelf, QSize cover = {});
     ~FrameSequence();
     FrameSequence(const FrameSequence&) = delete;
     FrameSequence& operator=(const FrameSequence&) = delete;
@@ -50,6 +52,7 @@ class FrameSequence {
     std::shared_ptr<const std::atomic<bool>> m_closed;
     double m_start;
     std::shared_ptr<DecoderShelf> m_shelf;
+    QSize m_cover;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -70,7 +73,9 @@ class VideoReader {
 
     // From the frame shown at `start` (the first frame when start precedes
     // the track) to the end; decoding begins at the key frame before it.
-    std::unique_ptr<FrameSequence> framesFrom(double start) const;
+    // `cover`, when valid: pictures larger than it come scaled down to the
+    // smallest size that still covers it, for frames only drawn small.
+    std::unique_ptr<FrameSequence> framesFrom(double start, QSize cover = {}) const;
     // The frame shown at t; the last one past the end; nullptr before the
     // first frame. Throws MediaError.
     FramePtr frameAt(double t) const;

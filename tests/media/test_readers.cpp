@@ -193,6 +193,32 @@ TEST(VideoReader, LaterSequencesGiveTheSameFramesOnTheDecoderTheEarlierOnesLeft)
     }
 }
 
+TEST(VideoReader, ScalesPicturesDownToCoverTheSizeTheyAreDrawnAt) {
+    const auto container = Container::open(fixture("rotated.mp4"));
+    const VideoReader reader(container, *container->video());
+    const FramePtr full = reader.framesFrom(0.5)->pull();
+    ASSERT_TRUE(full);
+    struct Case {
+        QSize cover;
+        QSize upright;
+    };
+    const Case cases[] = {{{60, 40}, {60, 80}}, {{30, 80}, {60, 80}}, {{480, 100}, {240, 320}}};
+    for (const Case& c : cases) {
+        const FramePtr small = reader.framesFrom(0.5, c.cover)->pull();
+        ASSERT_TRUE(small);
+        EXPECT_EQ(QSize(small->width(), small->height()), c.upright) << c.cover.width();
+        EXPECT_NEAR(small->timestamp, full->timestamp, 1e-9);
+        const QImage expected = full->upright().scaled(c.upright, Qt::IgnoreAspectRatio,
+                                                       Qt::SmoothTransformation);
+        const QImage got = small->upright();
+        double difference = 0;
+        for (int y = 0; y < got.height(); ++y)
+            for (int x = 0; x < got.width(); ++x)
+                difference += std::abs(qGray(got.pixel(x, y)) - qGray(expected.pixel(x, y)));
+        EXPECT_LT(difference / (got.width() * got.height()), 8) << c.cover.width();
+    }
+}
+
 TEST(VideoReader, StartsOnTheSamePictureAsFromTheBeginningAmongBidirectionalOnes) {
     // Three pictures that nothing refers to between each pair of anchors,
     // most of them skipped when they come before the start.
