@@ -1,0 +1,125 @@
+#include "manipulation_controller.h"
+
+namespace ruvo {
+
+ManipulationController::ManipulationController(QObject* parent) : QObject(parent) {}
+
+ManipulationController::~ManipulationController() {
+    detach();
+}
+
+void ManipulationController::setEditor(EditorController* editor) {
+    if (editor == m_editor) return;
+    m_editor = editor;
+    if (editor) {
+        EditorStore& store = editor->store();
+        attach(
+            store, [&store] { store.setPlaying(!store.playing()); },
+            std::make_unique<QtRestartableTimer>());
+    } else {
+        detach();
+        refresh();
+    }
+    emit editorChanged();
+}
+
+void ManipulationController::attach(EditorStore& store, std::function<void()> togglePlay,
+                                    std::unique_ptr<RestartableTimer> wheelTimer) {
+    detach();
+    m_store = &store;
+    m_manipulation = std::make_unique<stage::Manipulation>(store, std::move(wheelTimer),
+                                                           std::move(togglePlay));
+    m_subscription = store.subscribe([this] { refresh(); });
+    refresh();
+}
+
+void ManipulationController::detach() {
+    if (!m_store) return;
+    m_store->unsubscribe(m_subscription);
+    m_manipulation.reset();
+    m_store = nullptr;
+}
+
+void ManipulationController::setViewerSize(QSizeF size) {
+    if (size == m_viewer) return;
+    m_viewer = size;
+    refresh();
+}
+
+void ManipulationController::setPixelRatio(double ratio) {
+    if (ratio == m_pixelRatio) return;
+    m_pixelRatio = ratio;
+    refresh();
+}
+
+QPointF ManipulationController::boxCentre() const {
+    return m_box ? QPointF(m_box->cx, m_box->cy) : QPointF();
+}
+
+QSizeF ManipulationController::boxSize() const {
+    return m_box ? QSizeF(m_box->w, m_box->h) : QSizeF();
+}
+
+QPointF ManipulationController::corner() const {
+    return m_box ? stage::cornerOf(*m_box) : QPointF();
+}
+
+bool ManipulationController::verticalGuide() const {
+    return m_manipulation && m_manipulation->verticalGuide();
+}
+
+bool ManipulationController::horizontalGuide() const {
+    return m_manipulation && m_manipulation->horizontalGuide();
+}
+
+void ManipulationController::refresh() {
+    std::optional<QRectF> rect;
+    if (m_store && m_store->project()) {
+        const auto& canvas = (*m_store->project())->canvas;
+        rect = stage::layerRect(m_viewer, canvas.width, canvas.height);
+    }
+    std::optional<stage::HitBox> box;
+    if (m_manipulation) {
+        m_manipulation->setLayer(rect ? rect->size() : QSizeF(), m_pixelRatio);
+        box = m_manipulation->selectedBox();
+    }
+    const bool guides[2] = {verticalGuide(), horizontalGuide()};
+    if (rect == m_rect && box == m_box && guides[0] == m_guides[0] && guides[1] == m_guides[1])
+        return;
+    m_rect = rect;
+    m_box = box;
+    m_guides[0] = guides[0];
+    m_guides[1] = guides[1];
+    emit changed();
+}
+
+void ManipulationController::press(int pointer, double x, double y) {
+    forward([&](auto& m) { m.press(pointer, {x, y}); });
+}
+
+void ManipulationController::move(int pointer, double x, double y) {
+    forward([&](auto& m) { m.move(pointer, {x, y}); });
+}
+
+void ManipulationController::release(int pointer) {
+    forward([&](auto& m) { m.release(pointer); });
+}
+
+void ManipulationController::pressCorner(double x, double y) {
+    forward([&](auto& m) { m.pressCorner({x, y}); });
+}
+
+void ManipulationController::moveCorner(double x, double y) {
+    forward([&](auto& m) { m.moveCorner({x, y}); });
+}
+
+void ManipulationController::releaseCorner() {
+    forward([](auto& m) { m.releaseCorner(); });
+}
+
+void ManipulationController::wheel(double dx, double dy, bool shift) {
+    const double delta = dy != 0 ? dy : dx;
+    if (delta != 0) forward([&](auto& m) { m.wheel(delta > 0, shift); });
+}
+
+} // namespace ruvo
