@@ -179,3 +179,44 @@ TEST(CornerHandle, SitsOnTheRotatedLowerRightCorner) {
         EXPECT_NEAR(at.y(), corner.y(), 1e-9) << rot;
     }
 }
+
+TEST(HitBoxes, ATextBoxHugsTheLettersAsThePreviewDrawsThem) {
+    struct Case {
+        double ratio, rotation;
+    };
+    const Case cases[] = {{1, 0}, {1.5, 30}, {2, -90}, {1.25, 185}};
+    for (const Case& c : cases) {
+        StageProject s = stageProject();
+        auto& text = std::get<TextItem>(
+            s.project.tracks[*findTextTrack(s.project)].write().items[0].write());
+        text.style.stroke.reset(); // the outline reaches past the box on purpose
+        text.transform.rotation = c.rotation;
+        text.transform.y = 0;
+        const HitBox box = boxesAt(s.project, kSecond, c.ratio)[2];
+
+        // The frame as the preview draws it at that pixel ratio.
+        const QSize drawn = drawnSize(kLayer, c.ratio);
+        QImage frame(drawn, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::transparent);
+        {
+            render::Canvas canvas(frame);
+            render::drawText(canvas, drawn.width(), drawn.height(), text, kSecond);
+        }
+        // The farthest inked pixel from the centre along and across the box.
+        double along = 0, across = 0;
+        const double theta = -c.rotation * M_PI / 180;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x) {
+                if (qAlpha(frame.pixel(x, y)) < 128) continue;
+                const double dx = (x + 0.5) * kLayer.width() / drawn.width() - box.cx;
+                const double dy = (y + 0.5) * kLayer.height() / drawn.height() - box.cy;
+                along = std::max(along, std::abs(dx * std::cos(theta) - dy * std::sin(theta)));
+                across = std::max(across, std::abs(dx * std::sin(theta) + dy * std::cos(theta)));
+            }
+        const double margin = 29 * 0.1; // the box's own margin beside the letters
+        EXPECT_LE(along, box.w / 2) << c.ratio;
+        EXPECT_GE(along, box.w / 2 - margin - 1.5) << c.ratio;
+        EXPECT_LE(across, box.h / 2) << c.ratio;
+        EXPECT_GE(across, box.h / 2 * 0.5) << c.ratio;
+    }
+}
