@@ -1,8 +1,9 @@
 import QtQuick
 import Ruvo
 
-// The tool bar slot until the tool bar lands: the default tools that have a
-// command here. With a selection, a back button clears it.
+// The tool bar slot until the tool bar lands: the tools that already run
+// here, as the controller lists them. With a selection, a back button
+// clears it.
 Rectangle {
     id: bar
     required property EditorController editor
@@ -25,53 +26,23 @@ Rectangle {
             visible: bar.editor.hasSelection
             iconName: "back"
             Accessible.name: "Quitar selección"
-            onClicked: bar.editor.escape()
+            onClicked: {
+                bar.editor.select("")
+                bar.editor.closePanel()
+            }
         }
-        ToolButton {
-            wide: bar.wide
-            text: "Dividir"
-            iconName: "scissors"
-            onClicked: bar.editor.split()
-        }
-        ToolButton {
-            wide: bar.wide
-            text: "Borrar"
-            iconName: "trash"
-            enabled: bar.editor.hasSelection
-            onClicked: bar.editor.deleteSelected()
-        }
-        ToolButton {
-            wide: bar.wide
-            text: "Duplicar"
-            iconName: "copy"
-            enabled: bar.editor.hasSelection
-            onClicked: bar.editor.duplicate()
-        }
-        ToolButton {
-            wide: bar.wide
-            text: "Congelar"
-            iconName: "freeze"
-            enabled: bar.editor.hasSelection
-            onClicked: bar.editor.freeze()
-        }
-        ToolButton {
-            wide: bar.wide
-            text: "Extraer audio"
-            iconName: "extract"
-            enabled: bar.editor.hasSelection
-            onClicked: bar.editor.extractAudio()
-        }
-        ToolButton {
-            wide: bar.wide
-            text: "Texto"
-            iconName: "type"
-            onClicked: bar.editor.openTextEntry()
-        }
-        ToolButton {
-            wide: bar.wide
-            text: "Stickers"
-            iconName: "sticker"
-            onClicked: bar.editor.addSticker("⭐")
+        Repeater {
+            model: bar.editor.tools
+            delegate: ToolButton {
+                required property var modelData
+                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                objectName: "tool." + modelData.id
+                wide: bar.wide
+                text: modelData.label
+                iconName: modelData.icon
+                enabled: modelData.enabled
+                onClicked: bar.editor.runTool(modelData.id)
+            }
         }
     }
 }

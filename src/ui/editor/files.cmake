@@ -18,6 +18,7 @@ list(APPEND RUVO_UI_SOURCES
     editor/export_dialog_type.h
     editor/file_filters.h editor/file_filters.cpp
     editor/file_picker.h editor/file_picker.cpp
+    editor/interim_tools.h editor/interim_tools.cpp
     editor/key_map.h editor/key_map.cpp
     editor/preview_view.h editor/preview_view.cpp
     editor/window_keys.h editor/window_keys.cpp

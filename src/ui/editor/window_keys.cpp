@@ -8,6 +8,8 @@ namespace ruvo {
 WindowKeys::WindowKeys(QQuickItem* parent) : QQuickItem(parent) {}
 
 bool WindowKeys::takesKeys(const QQuickItem* item) {
+    // A field on its way out with a closing sheet keeps the focus a moment.
+    if (!item || !item->isVisible() || item->opacity() == 0) return false;
     for (; item; item = item->parentItem()) {
         if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit") ||
             item->inherits("QQuickSlider") || item->inherits("QQuickRangeSlider") ||
