@@ -31,8 +31,15 @@ Item {
             Accessible.name: "Vista previa"
         }
 
-        // Manipulation slot: the layer over the picture goes here, given
-        // `editor` and `viewer`, while the project is not empty.
+        // Manipulation slot: the layer over the picture, while the project
+        // is not empty. The viewer is the drawing surface itself, so the
+        // picture is fitted in all of it.
+        ManipulationLayer {
+            editor: stage.editor
+            viewer: viewer
+            inset: 0
+            visible: !stage.editor.empty
+        }
 
         T.Button {
             id: firstClip

@@ -4,11 +4,14 @@ import Ruvo
 // The transparent layer over the preview picture: it picks, moves, pinches,
 // turns and scales the selected item, and draws its selection box, corner
 // handle and the centre guides. It lies over `viewer`, on the picture's own
-// rectangle; every decision is the controller's.
+// rectangle; every decision is the controller's. `inset` is the margin
+// inside the viewer around the box the picture is fitted in (0 when the
+// viewer is the drawing surface itself).
 Item {
     id: root
     required property EditorController editor
     required property Item viewer
+    property real inset: 6
 
     parent: viewer
     anchors.fill: parent
@@ -18,6 +21,7 @@ Item {
         id: controller
         editor: root.editor
         viewerSize: Qt.size(root.width, root.height)
+        inset: root.inset
         pixelRatio: Screen.devicePixelRatio
     }
 

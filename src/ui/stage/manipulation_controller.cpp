@@ -12,9 +12,8 @@ void ManipulationController::setEditor(EditorController* editor) {
     if (editor == m_editor) return;
     m_editor = editor;
     if (editor) {
-        EditorStore& store = editor->store();
         attach(
-            store, [&store] { store.setPlaying(!store.playing()); },
+            editor->store(), [editor] { editor->togglePlay(); },
             std::make_unique<QtRestartableTimer>());
     } else {
         detach();
@@ -43,6 +42,12 @@ void ManipulationController::detach() {
 void ManipulationController::setViewerSize(QSizeF size) {
     if (size == m_viewer) return;
     m_viewer = size;
+    refresh();
+}
+
+void ManipulationController::setInset(double inset) {
+    if (inset == m_inset) return;
+    m_inset = inset;
     refresh();
 }
 
@@ -76,7 +81,7 @@ void ManipulationController::refresh() {
     std::optional<QRectF> rect;
     if (m_store && m_store->project()) {
         const auto& canvas = (*m_store->project())->canvas;
-        rect = stage::layerRect(m_viewer, canvas.width, canvas.height);
+        rect = stage::layerRect(m_viewer, m_inset, canvas.width, canvas.height);
     }
     std::optional<stage::HitBox> box;
     if (m_manipulation) {

@@ -17,6 +17,9 @@ class ManipulationController : public QObject {
     QML_ELEMENT
     Q_PROPERTY(ruvo::EditorController* editor READ editor WRITE setEditor NOTIFY editorChanged)
     Q_PROPERTY(QSizeF viewerSize READ viewerSize WRITE setViewerSize NOTIFY changed)
+    // The margin between the viewer's edges and the box the picture is fitted
+    // in; 0 when the viewer is the drawing surface itself.
+    Q_PROPERTY(double inset READ inset WRITE setInset NOTIFY changed)
     Q_PROPERTY(double pixelRatio READ pixelRatio WRITE setPixelRatio NOTIFY changed)
     Q_PROPERTY(bool measured READ measured NOTIFY changed)
     Q_PROPERTY(QRectF layerRect READ layerRect NOTIFY changed)
@@ -41,6 +44,8 @@ class ManipulationController : public QObject {
 
     QSizeF viewerSize() const { return m_viewer; }
     void setViewerSize(QSizeF size);
+    double inset() const { return m_inset; }
+    void setInset(double inset);
     double pixelRatio() const { return m_pixelRatio; }
     void setPixelRatio(double ratio);
 
@@ -86,6 +91,7 @@ class ManipulationController : public QObject {
     int m_subscription = 0;
     std::unique_ptr<stage::Manipulation> m_manipulation;
     QSizeF m_viewer;
+    double m_inset = stage::kViewerInset;
     double m_pixelRatio = 1;
     std::optional<QRectF> m_rect;
     std::optional<stage::HitBox> m_box;

@@ -12,20 +12,18 @@ namespace ruvo::stage {
 
 namespace {
 
-constexpr double kInset = 6;
-
 double radians(double degrees) {
     return degrees * M_PI / 180;
 }
 
 } // namespace
 
-std::optional<QRectF> layerRect(QSizeF viewer, int canvasWidth, int canvasHeight) {
-    const double Wa = viewer.width() - 2 * kInset, Ha = viewer.height() - 2 * kInset;
+std::optional<QRectF> layerRect(QSizeF viewer, double inset, int canvasWidth, int canvasHeight) {
+    const double Wa = viewer.width() - 2 * inset, Ha = viewer.height() - 2 * inset;
     if (Wa <= 0 || Ha <= 0 || canvasWidth <= 0 || canvasHeight <= 0) return std::nullopt;
     const double a = static_cast<double>(canvasWidth) / canvasHeight;
     const double W = std::min(Wa, Ha * a), H = W / a;
-    return QRectF(kInset + (Wa - W) / 2, kInset + (Ha - H) / 2, W, H);
+    return QRectF(inset + (Wa - W) / 2, inset + (Ha - H) / 2, W, H);
 }
 
 QSize drawnSize(QSizeF layer, double pixelRatio) {

@@ -18,6 +18,7 @@
 
 namespace ruvo::stage {
 
+inline constexpr double kViewerInset = 6;
 inline constexpr double kHitTolerance = 10;
 inline constexpr double kTapSlop = 6;
 inline constexpr double kMoveThreshold = 4;
@@ -36,9 +37,9 @@ struct HitBox {
     bool operator==(const HitBox&) const = default;
 };
 
-// The canvas aspect fitted and centred inside the viewer less 6 px on every
-// side; nothing while the viewer or the canvas has no size.
-std::optional<QRectF> layerRect(QSizeF viewer, int canvasWidth, int canvasHeight);
+// The canvas aspect fitted and centred inside the viewer less `inset` on
+// every side; nothing while the viewer or the canvas has no size.
+std::optional<QRectF> layerRect(QSizeF viewer, double inset, int canvasWidth, int canvasHeight);
 
 // The frame size the preview draws a W x H picture at with this device
 // pixel ratio (capped at 2, never under 2 x 2), so texts are measured at the

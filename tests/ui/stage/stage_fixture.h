@@ -1,12 +1,16 @@
 #pragma once
 
 // A vertical project with something on every picked lane at 1 s: a 16:9
-// video on the main track, a square picture on the overlay track and a
-// title, for the stage's tests and benchmark.
+// picture on the main track, a square one on the overlay track and a title,
+// for the stage's tests. `writeStageMedia` puts real image files where the
+// project's media records say, so the project also plays.
 
 #include "factories.h"
 #include "finders.h"
 
+#include <QImage>
+
+#include <filesystem>
 #include <string>
 
 struct StageProject {
@@ -14,26 +18,26 @@ struct StageProject {
     std::string clip, overlay, title;
 };
 
-inline ruvo::MediaAsset stageAsset(std::string kind, int width, int height) {
+inline ruvo::MediaAsset stageAsset(int width, int height) {
     ruvo::MediaAsset asset;
     asset.id = ruvo::newId();
-    asset.kind = std::move(kind);
-    asset.path = "media/" + asset.id;
+    asset.kind = "image";
+    asset.path = "media/" + asset.id + ".png";
     asset.width = width;
     asset.height = height;
-    asset.durationUs = 4 * ruvo::kSecond;
     return asset;
 }
 
 inline StageProject stageProject() {
     StageProject made{ruvo::createProject("Escena", "9:16"), {}, {}, {}};
     ruvo::Project& p = made.project;
-    const ruvo::MediaAsset video = stageAsset("video", 1920, 1080);
-    const ruvo::MediaAsset picture = stageAsset("image", 1000, 1000);
+    const ruvo::MediaAsset video = stageAsset(1920, 1080);
+    const ruvo::MediaAsset picture = stageAsset(1000, 1000);
     p.media.write().push_back({video.id, video});
     p.media.write().push_back({picture.id, picture});
 
     ruvo::MediaItem clip = ruvo::createMediaItem(video);
+    clip.duration = 4 * ruvo::kSecond;
     made.clip = clip.id;
     p.tracks[*ruvo::findMainTrack(p)].write().items.emplace_back(ruvo::Item(clip));
 
@@ -49,6 +53,19 @@ inline StageProject stageProject() {
     made.title = title.id;
     p.tracks[*ruvo::findTextTrack(p)].write().items.emplace_back(ruvo::Item(title));
     return made;
+}
+
+// Each media record's picture, a flat colour at its size, in the project
+// folder under `projectsRoot`.
+inline void writeStageMedia(const ruvo::Project& project, const std::filesystem::path& projectsRoot) {
+    int shade = 0;
+    for (const auto& [id, asset] : *project.media) {
+        const auto file = projectsRoot / project.id / asset->path;
+        std::filesystem::create_directories(file.parent_path());
+        QImage picture(*asset->width, *asset->height, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(shade += 120, 160, 200));
+        picture.save(QString::fromStdString(file.string()));
+    }
 }
 
 inline const ruvo::Transform& transformOf(const ruvo::Project& project, const std::string& id) {

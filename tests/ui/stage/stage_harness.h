@@ -1,8 +1,9 @@
 #pragma once
 
 // The manipulation layer over a black viewer in a window of its own, on a
-// real editor controller whose store holds the stage project at 1 s, with
-// the pointer, touch and wheel input a user gives it.
+// real editor controller whose store holds the stage project (with its
+// pictures on disk) at 1 s, with the pointer, touch and wheel input a user
+// gives it.
 
 #include "editor_controller.h"
 #include "stage_fixture.h"
@@ -21,9 +22,10 @@ class StageHarness {
   public:
     StageHarness()
         : m_data(std::filesystem::canonical(m_dir.path().toStdString())),
-          m_store(ruvo::host::FileService({m_data}, {m_data}), m_data),
-          editor(store, m_store, m_toast,
+          m_store(ruvo::host::FileService({m_data}, {m_data}), m_data), m_media(m_store),
+          editor(store, m_store, m_media, m_toast,
                  [] { return std::make_unique<ruvo::QtRestartableTimer>(); }, {}) {
+        writeStageMedia(made.project, m_data / "projects");
         editor.begin(ruvo::Snapshot(made.project));
         store.setPlayhead(ruvo::kSecond);
         engine.addImportPath(QStringLiteral("qrc:/"));
@@ -76,6 +78,7 @@ class StageHarness {
     QTemporaryDir m_dir;
     std::filesystem::path m_data;
     ruvo::DesktopProjectStore m_store;
+    ruvo::MediaSources m_media;
     ruvo::Toast m_toast;
 
   public:

@@ -37,19 +37,21 @@ void expectBox(const HitBox& box, double cx, double cy, double w, double h, doub
 TEST(LayerRect, FitsTheCanvasInsideTheViewerLessItsInset) {
     struct Case {
         QSizeF viewer;
+        double inset;
         int cw, ch;
         std::optional<QRectF> rect;
     };
     const Case cases[] = {
-        {{282, 492}, 1080, 1920, QRectF(6, 6, 270, 480)},
-        {{600, 492}, 1080, 1920, QRectF(165, 6, 270, 480)},
-        {{492, 600}, 1920, 1080, QRectF(6, 6 + (588 - 270) / 2.0, 480, 270)},
-        {{412, 412}, 1080, 1080, QRectF(6, 6, 400, 400)},
-        {{12, 400}, 1080, 1920, std::nullopt}, // nothing left inside the inset
-        {{0, 0}, 1080, 1920, std::nullopt},    // not measured yet
+        {{282, 492}, 6, 1080, 1920, QRectF(6, 6, 270, 480)},
+        {{600, 492}, 6, 1080, 1920, QRectF(165, 6, 270, 480)},
+        {{492, 600}, 6, 1920, 1080, QRectF(6, 6 + (588 - 270) / 2.0, 480, 270)},
+        {{412, 412}, 6, 1080, 1080, QRectF(6, 6, 400, 400)},
+        {{600, 480}, 0, 1080, 1920, QRectF(165, 0, 270, 480)}, // a viewer that is the surface
+        {{12, 400}, 6, 1080, 1920, std::nullopt}, // nothing left inside the inset
+        {{0, 0}, 6, 1080, 1920, std::nullopt},    // not measured yet
     };
     for (const Case& c : cases)
-        EXPECT_EQ(layerRect(c.viewer, c.cw, c.ch), c.rect) << c.viewer.width();
+        EXPECT_EQ(layerRect(c.viewer, c.inset, c.cw, c.ch), c.rect) << c.viewer.width();
 }
 
 TEST(HitBoxes, MediaFitInTheFrameAndTextsFollowTheirDrawnLayout) {
