@@ -4,12 +4,13 @@
 //   ruvo_screenshot <state> <width>x<height> <file.png>
 // States: home-empty, home-projects, home-confirm, home-busy, sheet,
 // toast-info, toast-error, export-pick, export-run, export-done,
-// export-error, icons.
+// export-error, stage-selection, icons.
 
 #include "app_harness.h"
 #include "icon_set.h"
 #include "sample_projects.h"
 #include "shown_dialog.h"
+#include "stage_fixture.h"
 
 #include <QApplication>
 #include <QQmlComponent>
@@ -156,7 +157,13 @@ int main(int argc, char** argv) {
 
     const QDateTime now = QDateTime::currentDateTime();
     const bool seeded = state != "home-empty" && state != "home-busy" && state != "sheet";
-    AppHarness app({.projects = seeded ? sixProjects(now) : std::vector<ruvo::Project>{},
+    StageProject staged = stageProject();
+    ruvo::Project& scene = staged.project;
+    std::get<ruvo::TextItem>(scene.tracks[*ruvo::findTextTrack(scene)].write().items[0].write())
+        .transform.rotation = -8;
+    AppHarness app({.projects = state == "stage-selection" ? std::vector{staged.project}
+                                : seeded                   ? sixProjects(now)
+                                                           : std::vector<ruvo::Project>{},
                     .windowSize = size,
                     .now = now});
     if (!app.window) return 1;
@@ -241,6 +248,17 @@ int main(int argc, char** argv) {
              static_cast<QDialog*>(shownDialog())->accept();
              return QTest::qWaitFor(
                  [&] { return app.state->editor()->exportDialog()->phase() == "done"; }, 5000);
+         }},
+        {"stage-selection",
+         [&] {
+             // The title picked on the picture, turned a little.
+             writeStageMedia(staged.project, app.projectsRoot());
+             app.click(app.one("Abrir Escena"));
+             if (!QTest::qWaitFor([&] { return app.byObjectName("manipulationLayer"); }, 5000))
+                 return false;
+             app.state->editorStore().select(staged.title);
+             return QTest::qWaitFor(
+                 [&] { return app.byObjectName("selectionBox")->isVisible(); }, 5000);
          }},
         {"export-error",
          [&] {

@@ -22,7 +22,7 @@ Item {
         editor: root.editor
         viewerSize: Qt.size(root.width, root.height)
         inset: root.inset
-        pixelRatio: Screen.devicePixelRatio
+        pixelRatio: root.Screen.devicePixelRatio
     }
 
     PointerSurface {
