@@ -94,13 +94,13 @@ Item {
 
             onPressed: (pointer, px, py) => {
                 const at = mapToItem(layer, px, py)
-                controller.pressCorner(at.x, at.y)
+                controller.pressCorner(pointer, at.x, at.y)
             }
             onMoved: (pointer, px, py) => {
                 const at = mapToItem(layer, px, py)
-                controller.moveCorner(at.x, at.y)
+                controller.moveCorner(pointer, at.x, at.y)
             }
-            onReleased: controller.releaseCorner()
+            onReleased: (pointer) => controller.releaseCorner(pointer)
             onWheeled: (dx, dy, shift) => controller.wheel(dx, dy, shift)
 
             HoverHandler {

@@ -164,7 +164,7 @@ void Manipulation::release(int pointer) {
     finishGesture();
 }
 
-void Manipulation::pressCorner(QPointF at) {
+void Manipulation::pressCorner(int pointer, QPointF at) {
     finishWheel();
     if (m_store.playing()) {
         m_togglePlay();
@@ -175,20 +175,21 @@ void Manipulation::pressCorner(QPointF at) {
     const auto from = transformOf(box->id);
     if (!from) return;
     const QPointF centre(box->cx, box->cy);
-    m_gesture = Corner{box->id, centre, distanceBetween(centre, at), angleBetween(centre, at),
+    m_gesture = Corner{pointer, box->id, centre, distanceBetween(centre, at), angleBetween(centre, at),
                        *from, *m_store.project()};
 }
 
-void Manipulation::moveCorner(QPointF at) {
+void Manipulation::moveCorner(int pointer, QPointF at) {
     const auto* corner = std::get_if<Corner>(&m_gesture);
-    if (!corner) return;
+    if (!corner || corner->pointer != pointer) return;
     scaleAndTurn(corner->id, corner->from,
                  distanceBetween(corner->centre, at) / std::max(1.0, corner->distance),
                  angleBetween(corner->centre, at) - corner->angle);
 }
 
-void Manipulation::releaseCorner() {
-    if (std::holds_alternative<Corner>(m_gesture)) finishGesture();
+void Manipulation::releaseCorner(int pointer) {
+    const auto* corner = std::get_if<Corner>(&m_gesture);
+    if (corner && corner->pointer == pointer) finishGesture();
 }
 
 void Manipulation::wheel(bool up, bool shift) {

@@ -45,10 +45,11 @@ class Manipulation {
     void move(int pointer, QPointF at);
     void release(int pointer);
 
-    // The corner handle of the selection box, one pointer.
-    void pressCorner(QPointF at);
-    void moveCorner(QPointF at);
-    void releaseCorner();
+    // The corner handle of the selection box, held by one pointer; others
+    // on it are ignored.
+    void pressCorner(int pointer, QPointF at);
+    void moveCorner(int pointer, QPointF at);
+    void releaseCorner(int pointer);
 
     // One wheel step; `up` for a positive vertical delta.
     void wheel(bool up, bool shift);
@@ -78,6 +79,7 @@ class Manipulation {
         Snapshot before;
     };
     struct Corner {
+        int pointer;
         std::string id;
         QPointF centre;
         double distance, angle;

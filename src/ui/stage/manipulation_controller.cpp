@@ -110,16 +110,16 @@ void ManipulationController::release(int pointer) {
     forward([&](auto& m) { m.release(pointer); });
 }
 
-void ManipulationController::pressCorner(double x, double y) {
-    forward([&](auto& m) { m.pressCorner({x, y}); });
+void ManipulationController::pressCorner(int pointer, double x, double y) {
+    forward([&](auto& m) { m.pressCorner(pointer, {x, y}); });
 }
 
-void ManipulationController::moveCorner(double x, double y) {
-    forward([&](auto& m) { m.moveCorner({x, y}); });
+void ManipulationController::moveCorner(int pointer, double x, double y) {
+    forward([&](auto& m) { m.moveCorner(pointer, {x, y}); });
 }
 
-void ManipulationController::releaseCorner() {
-    forward([](auto& m) { m.releaseCorner(); });
+void ManipulationController::releaseCorner(int pointer) {
+    forward([&](auto& m) { m.releaseCorner(pointer); });
 }
 
 void ManipulationController::wheel(double dx, double dy, bool shift) {

@@ -64,9 +64,9 @@ class ManipulationController : public QObject {
     Q_INVOKABLE void press(int pointer, double x, double y);
     Q_INVOKABLE void move(int pointer, double x, double y);
     Q_INVOKABLE void release(int pointer);
-    Q_INVOKABLE void pressCorner(double x, double y);
-    Q_INVOKABLE void moveCorner(double x, double y);
-    Q_INVOKABLE void releaseCorner();
+    Q_INVOKABLE void pressCorner(int pointer, double x, double y);
+    Q_INVOKABLE void moveCorner(int pointer, double x, double y);
+    Q_INVOKABLE void releaseCorner(int pointer);
     // The wheel's angle delta; a purely sideways turn counts by its x.
     Q_INVOKABLE void wheel(double dx, double dy, bool shift);
 

@@ -226,19 +226,22 @@ TEST_F(Stage, TheCornerHandleScalesAndTurnsAboutTheBoxCentre) {
     EXPECT_NEAR(corner.x(), 243, 1e-9);
     EXPECT_NEAR(corner.y(), 307.5, 1e-9);
     const double radius = distanceBetween(centre, corner);
-    m->pressCorner(corner);
-    m->press(5, {5, 5}); // another finger waits while the handle has the gesture
+    m->pressCorner(-1, corner);
+    m->press(5, {5, 5}); // other fingers wait while the handle has the gesture
     m->release(5);
+    m->pressCorner(6, corner);
+    m->moveCorner(6, corner + QPointF(40, 0));
+    m->releaseCorner(6);
     struct Step {
         double factor, turn, scale, rotation;
     };
     const Step steps_[] = {{2, 0, 1, 0}, {2, 88, 1, 90}, {1, 30, 0.5, 30}, {100, 0, 6, 0}};
     for (const Step& step : steps_) {
-        m->moveCorner(around(centre, radius * step.factor, 45 + step.turn));
+        m->moveCorner(-1, around(centre, radius * step.factor, 45 + step.turn));
         EXPECT_NEAR(transform(s.overlay).scale, step.scale, 1e-9) << step.turn;
         EXPECT_NEAR(transform(s.overlay).rotation, step.rotation, 1e-9) << step.turn;
     }
-    m->releaseCorner();
+    m->releaseCorner(-1);
     EXPECT_EQ(steps(), 1u);
     EXPECT_TRUE(store.selectedId());
 }
