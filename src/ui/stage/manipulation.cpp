@@ -93,7 +93,7 @@ void Manipulation::press(int pointer, QPointF at) {
     }
     const HitBox* target = pickTarget(boxes(), at, m_store.selectedId());
     if (!target) {
-        m_gesture = Tap{at};
+        m_gesture = Tap{pointer, at};
         return;
     }
     const std::string id = target->id;
@@ -107,7 +107,8 @@ void Manipulation::move(int pointer, QPointF at) {
     if (down == m_pointers.end()) return;
     down->second = at;
     if (auto* tap = std::get_if<Tap>(&m_gesture)) {
-        if (distanceBetween(tap->start, at) > kTapSlop) tap->moved = true;
+        if (tap->pointer == pointer && distanceBetween(tap->start, at) > kTapSlop)
+            tap->moved = true;
     } else if (auto* move = std::get_if<Move>(&m_gesture)) {
         if (m_pointers.size() > 1 || move->pointer != pointer) return;
         if (!move->moved && distanceBetween(move->start, at) < kMoveThreshold) return;

@@ -60,6 +60,7 @@ class Manipulation {
 
   private:
     struct Tap {
+        int pointer;
         QPointF start;
         bool moved = false;
     };

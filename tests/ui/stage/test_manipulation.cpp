@@ -212,6 +212,7 @@ TEST_F(Stage, AMoveUnderWayIsItsOwnStepWhenASecondFingerStartsAPinch) {
 TEST_F(Stage, TwoFingersWithNothingSelectedAreATap) {
     m->press(1, {5, 5});
     m->press(2, {40, 5});
+    m->move(2, {60, 5}); // only the tap's own finger counts
     m->release(2);
     m->release(1);
     EXPECT_TRUE(store.playing());
