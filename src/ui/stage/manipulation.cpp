@@ -64,6 +64,11 @@ void Manipulation::setTransform(const std::string& id, const Transform& transfor
     });
 }
 
+Manipulation::Pointers::iterator Manipulation::findPointer(int pointer) {
+    return std::find_if(m_pointers.begin(), m_pointers.end(),
+                        [&](const auto& p) { return p.first == pointer; });
+}
+
 Manipulation::Move Manipulation::startMove(int pointer, const std::string& id, QPointF at) const {
     return Move{pointer, id, at, *transformOf(id), *m_store.project(), false};
 }
@@ -102,8 +107,7 @@ void Manipulation::press(int pointer, QPointF at) {
 }
 
 void Manipulation::move(int pointer, QPointF at) {
-    const auto down = std::find_if(m_pointers.begin(), m_pointers.end(),
-                                   [&](const auto& p) { return p.first == pointer; });
+    const auto down = findPointer(pointer);
     if (down == m_pointers.end()) return;
     down->second = at;
     if (auto* tap = std::get_if<Tap>(&m_gesture)) {
@@ -138,8 +142,7 @@ void Manipulation::scaleAndTurn(const std::string& id, const Transform& from, do
 }
 
 void Manipulation::release(int pointer) {
-    const auto down = std::find_if(m_pointers.begin(), m_pointers.end(),
-                                   [&](const auto& p) { return p.first == pointer; });
+    const auto down = findPointer(pointer);
     if (down == m_pointers.end()) return;
     m_pointers.erase(down);
     if (const auto* pinch = std::get_if<Pinch>(&m_gesture)) {
@@ -147,8 +150,7 @@ void Manipulation::release(int pointer) {
         const int remaining = pointer == pinch->first ? pinch->second : pinch->first;
         const std::string id = pinch->id;
         finishGesture();
-        const auto still = std::find_if(m_pointers.begin(), m_pointers.end(),
-                                        [&](const auto& p) { return p.first == remaining; });
+        const auto still = findPointer(remaining);
         if (still != m_pointers.end() && transformOf(id))
             m_gesture = startMove(remaining, id, still->second);
         return;

@@ -89,6 +89,8 @@ class Manipulation {
     };
     using Gesture = std::variant<std::monostate, Tap, Move, Pinch, Corner>;
 
+    using Pointers = std::vector<std::pair<int, QPointF>>;
+    Pointers::iterator findPointer(int pointer);
     std::optional<Transform> transformOf(const std::string& id) const;
     void setTransform(const std::string& id, const Transform& transform);
     Move startMove(int pointer, const std::string& id, QPointF at) const;
@@ -120,7 +122,7 @@ class Manipulation {
     BoxKey m_boxKey;
     std::vector<HitBox> m_boxes;
 
-    std::vector<std::pair<int, QPointF>> m_pointers; // in the order they went down
+    Pointers m_pointers; // in the order they went down
     Gesture m_gesture;
     std::optional<Snapshot> m_wheelBefore;
     struct WheelTurn {
