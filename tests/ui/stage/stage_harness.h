@@ -55,8 +55,9 @@ class StageHarness {
         return transformOf(**store.project(), id);
     }
     std::size_t steps() const { return store.past().size(); }
-    // The item of that object name in the visual tree, or null.
-    QQuickItem* item(const QString& objectName) const { return find(window->contentItem(), objectName); }
+    QQuickItem* item(const QString& objectName) const {
+        return window->findChild<QQuickItem*>(objectName);
+    }
     // A point given in layer pixels, in the window.
     QPoint at(QPointF inLayer) const { return layer->mapToScene(inLayer).toPoint(); }
 
@@ -68,13 +69,6 @@ class StageHarness {
     }
 
   private:
-    static QQuickItem* find(QQuickItem* item, const QString& name) {
-        if (item->objectName() == name) return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = find(child, name)) return found;
-        return nullptr;
-    }
-
     QTemporaryDir m_dir;
     std::filesystem::path m_data;
     ruvo::DesktopProjectStore m_store;

@@ -1,8 +1,5 @@
 #include "manipulation.h"
-#include "stage_fixture.h"
-#include "storage_fixture.h"
-
-#include <gtest/gtest.h>
+#include "stage_test.h"
 
 #include <cmath>
 
@@ -11,30 +8,17 @@ using namespace ruvo::stage;
 
 namespace {
 
-// The stage project open at 1 s on a 270 x 480 layer; the play command
-// flips the store's flag and is counted.
-struct Stage : ::testing::Test {
-    StageProject s = stageProject();
-    EditorStore store;
-    ManualTimer* wheelTimer = nullptr;
-    int toggles = 0;
+// The gestures on a 270 x 480 layer; the play command flips the store's flag.
+struct Stage : StageTest {
     std::unique_ptr<Manipulation> m;
 
     void SetUp() override {
-        store.open(Snapshot(s.project));
-        store.setPlayhead(kSecond);
-        auto timer = std::make_unique<ManualTimer>();
-        wheelTimer = timer.get();
-        m = std::make_unique<Manipulation>(store, std::move(timer), [this] {
+        m = std::make_unique<Manipulation>(store, newWheelTimer(), [this] {
             ++toggles;
             store.setPlaying(!store.playing());
         });
         m->setLayer({270, 480}, 1);
     }
-    const Transform& transform(const std::string& id) const {
-        return transformOf(**store.project(), id);
-    }
-    std::size_t steps() const { return store.past().size(); }
     QPointF centreOf(const std::string& id) {
         for (const HitBox& box : m->boxes())
             if (box.id == id) return {box.cx, box.cy};

@@ -1,29 +1,18 @@
 #include "manipulation_controller.h"
-#include "stage_fixture.h"
-#include "storage_fixture.h"
+#include "stage_test.h"
 
 #include <QSignalSpy>
-
-#include <gtest/gtest.h>
 
 using namespace ruvo;
 
 namespace {
 
 // The controller over the stage project, given the store directly.
-struct Controller : ::testing::Test {
-    StageProject s = stageProject();
-    EditorStore store;
-    ManualTimer* wheelTimer = nullptr;
-    int toggles = 0;
+struct Controller : StageTest {
     ManipulationController controller;
 
     void SetUp() override {
-        store.open(Snapshot(s.project));
-        store.setPlayhead(kSecond);
-        auto timer = std::make_unique<ManualTimer>();
-        wheelTimer = timer.get();
-        controller.attach(store, [this] { ++toggles; }, std::move(timer));
+        controller.attach(store, [this] { ++toggles; }, newWheelTimer());
     }
 };
 
@@ -76,7 +65,7 @@ TEST_F(Controller, TakesTheWheelsVerticalTurnElseItsSidewaysOne) {
         {0, -120, 1.05}, {-120, 0, 1.05 * 1.05}, {0, 0, 1.05 * 1.05}, {120, 120, 1.05}};
     for (const auto& [dx, dy, scale] : wheels) {
         controller.wheel(dx, dy, false);
-        EXPECT_NEAR(transformOf(**store.project(), s.title).scale, scale, 1e-12) << dx << dy;
+        EXPECT_NEAR(transform(s.title).scale, scale, 1e-12) << dx << dy;
     }
     wheelTimer->fire();
     EXPECT_EQ(store.past().size(), 1u);
