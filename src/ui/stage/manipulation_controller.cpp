@@ -1,5 +1,7 @@
 #include "manipulation_controller.h"
 
+#include <cmath>
+
 namespace ruvo {
 
 ManipulationController::ManipulationController(QObject* parent) : QObject(parent) {}
@@ -123,8 +125,17 @@ void ManipulationController::releaseCorner(int pointer) {
 }
 
 void ManipulationController::wheel(double dx, double dy, bool shift) {
+    // A wheel notch is 120; touchpads and fine wheels send parts of one, which
+    // add up to steps, so a swipe does not turn into dozens of steps.
     const double delta = dy != 0 ? dy : dx;
-    if (delta != 0) forward([&](auto& m) { m.wheel(delta > 0, shift); });
+    if (delta == 0) return;
+    if ((delta > 0) != (m_wheelRest > 0)) m_wheelRest = 0;
+    m_wheelRest += delta;
+    while (std::abs(m_wheelRest) >= kWheelNotch) {
+        const bool up = m_wheelRest > 0;
+        m_wheelRest -= up ? kWheelNotch : -kWheelNotch;
+        forward([&](auto& m) { m.wheel(up, shift); });
+    }
 }
 
 } // namespace ruvo

@@ -67,7 +67,8 @@ class ManipulationController : public QObject {
     Q_INVOKABLE void pressCorner(int pointer, double x, double y);
     Q_INVOKABLE void moveCorner(int pointer, double x, double y);
     Q_INVOKABLE void releaseCorner(int pointer);
-    // The wheel's angle delta; a purely sideways turn counts by its x.
+    // The wheel's angle delta in eighths of a degree, one step per notch of
+    // 120; a purely sideways turn counts by its x.
     Q_INVOKABLE void wheel(double dx, double dy, bool shift);
 
   signals:
@@ -96,6 +97,8 @@ class ManipulationController : public QObject {
     std::optional<QRectF> m_rect;
     std::optional<stage::HitBox> m_box;
     bool m_guides[2] = {false, false};
+    static constexpr double kWheelNotch = 120;
+    double m_wheelRest = 0; // turned since the last step, under a notch
 };
 
 } // namespace ruvo
