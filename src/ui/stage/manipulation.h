@@ -40,7 +40,7 @@ class Manipulation {
     // The selected item's box, when it has one.
     std::optional<HitBox> selectedBox();
 
-    // Pointers in layer pixels; `cancel` is a release the window took away.
+    // Pointers in layer pixels; one the window takes away is released too.
     void press(int pointer, QPointF at);
     void move(int pointer, QPointF at);
     void release(int pointer);
