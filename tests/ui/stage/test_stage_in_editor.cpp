@@ -60,6 +60,19 @@ class StageInEditorTest : public QObject {
         app.click(app.one("Deshacer"));
         QCOMPARE(transform(app, made.title).y, 0.45);
 
+        // Its corner handle, found by name, doubles it in one step.
+        QQuickItem* handle = app.one("Tamaño y giro");
+        QVERIFY(handle);
+        const QPointF corner = handle->mapToItem(layer, QPointF(11, 11));
+        const QPointF twice = title + 2 * (corner - title);
+        QTest::mousePress(app.window, Qt::LeftButton, {}, at(corner));
+        QTest::mouseMove(app.window, at((corner + twice) / 2));
+        QTest::mouseMove(app.window, at(twice));
+        QTest::mouseRelease(app.window, Qt::LeftButton, {}, at(twice));
+        QVERIFY(std::abs(transform(app, made.title).scale - 2) < 0.02);
+        QCOMPARE(store.past().size(), 1u);
+        app.click(app.one("Deshacer"));
+
         // A tap on the empty picture clears the selection, the next one
         // plays through the editor, and a tap while playing pauses.
         const QPoint empty = at({8, 8});
