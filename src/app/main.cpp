@@ -7,6 +7,7 @@
 #include "spanish_translations.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -21,6 +22,11 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationDomain(QStringLiteral("ruvo.app"));
     QCoreApplication::setApplicationName(QStringLiteral("Ruvo"));
     QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+    // The task switcher matches the window to the menu entry by this name,
+    // and shows the installed theme icon, or the program's own copy.
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.ruvo.Ruvo"));
+    QGuiApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("app.ruvo.Ruvo"), QIcon(QStringLiteral(":/app/ruvo.svg"))));
     ruvo::installSpanishTranslations(application);
     try {
         const auto paths = ruvo::host::Paths::forUser();

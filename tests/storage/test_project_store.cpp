@@ -1,8 +1,14 @@
 #include "factories.h"
 #include "project_json.h"
+#include "small_disk.h"
 #include "storage_fixture.h"
 
+#include <algorithm>
+
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 using namespace ruvo;
@@ -35,6 +41,14 @@ class FileSizeLimit {
     rlimit m_saved{};
     void (*m_oldHandler)(int);
 };
+
+std::vector<std::string> folderNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 std::size_t openFileCount() {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
@@ -97,10 +111,11 @@ TEST_F(StorageFixture, AFailedWriteLeavesThePreviousDocument) {
         failed = save(project);
     }
     ASSERT_FALSE(failed.ok());
-    EXPECT_NE(failed.error.find("project.json.tmp"), std::string::npos) << failed.error;
+    EXPECT_NE(failed.error.find(project.id + "/project.json: "), std::string::npos)
+        << failed.error;
     EXPECT_EQ(readAll(root() / project.id / "project.json"), before);
+    EXPECT_EQ(folderNames(root() / project.id), (std::vector<std::string>{"media", "project.json"}));
 
-    // The stale temporary file is simply written over by the next save.
     ASSERT_TRUE(save(project).ok());
     EXPECT_EQ(readProjectJson(readAll(root() / project.id / "project.json")).name, project.name);
 }
@@ -175,4 +190,118 @@ TEST_F(StorageFixture, LocateGivesAFileUrlInsideTheProject) {
         [&](QObject* c, auto reply) { store.locate("p1", "media/a b.mp4", c, std::move(reply)); });
     ASSERT_TRUE(located.ok()) << located.error;
     EXPECT_EQ(located.value->url, "file://" + (root() / "p1" / "media").string() + "/a%20b.mp4");
+}
+
+// On a disk with no room for the new document or the copy, the previous
+// document stays and nothing half-written is left to keep the disk full.
+TEST_F(StorageFixture, AFullDiskKeepsTheDocumentAndLeavesNoDebris) {
+    SmallDisk disk(1024 * 1024);
+    SKIP_UNLESS_MOUNTED(disk);
+    DesktopProjectStore small(host::FileService({disk.path(), data}), disk.path());
+    Project project = createProject("Lleno");
+    const auto saveOn = [&](const Project& p) {
+        return await<std::monostate>(
+            [&](QObject* c, auto reply) { small.save(p, c, std::move(reply)); });
+    };
+    ASSERT_TRUE(saveOn(project).ok());
+    const fs::path folder = disk.path() / "projects" / project.id;
+    const std::string before = readAll(folder / "project.json");
+    disk.fillLeaving(64 * 1024);
+
+    project.name = std::string(256 * 1024, 'x');
+    const Done failed = saveOn(project);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_NE(failed.error.find("project.json: "), std::string::npos) << failed.error;
+    EXPECT_EQ(readAll(folder / "project.json"), before);
+
+    const fs::path picked = data / "grande.mov";
+    writeAll(picked, std::string(512 * 1024, 'm'));
+    const Done copy = await<std::monostate>([&](QObject* c, auto reply) {
+        small.copyMedia(project.id, "media/m.mov", picked, c, std::move(reply));
+    });
+    EXPECT_FALSE(copy.ok());
+    EXPECT_EQ(folderNames(folder), (std::vector<std::string>{"media", "project.json"}));
+    EXPECT_TRUE(fs::is_empty(folder / "media"));
+}
+
+// A run killed in the middle of writing leaves its temporary files; the next
+// run removes them when it lists the projects, and keeps everything else.
+TEST_F(StorageFixture, ListingRemovesTheTemporaryFilesOfAKilledRun) {
+    const Snapshot project = createProject("Interrumpido");
+    ASSERT_TRUE(save(project).ok());
+    const fs::path folder = root() / project->id;
+    const std::vector<std::string> debris = {
+        "project.json.tmp", "project.json.ruvo-0123456789abcdef-7.tmp",
+        "media/clip.mp4.ruvo-fedcba9876543210-0.tmp"};
+    const std::vector<std::string> kept = {"media/clip.mp4", "media/notas.tmp",
+                                           "media/x.ruvo-nohex-1.tmp"};
+    for (const auto& name : debris)
+        writeAll(folder / name, "a medias");
+    for (const auto& name : kept)
+        writeAll(folder / name, "del usuario");
+    ASSERT_TRUE(listSorted().ok());
+    for (const auto& name : debris)
+        EXPECT_FALSE(fs::exists(folder / name)) << name;
+    for (const auto& name : kept)
+        EXPECT_EQ(readAll(folder / name), "del usuario") << name;
+    EXPECT_EQ(readAll(folder / "project.json"), writeProjectJson(*project));
+}
+
+namespace {
+
+// Named pipes in the places of stored files. If anything opened one to read
+// and waits for a writer, the destructor plays that writer, so a failing
+// test ends instead of hanging on the store's queue.
+struct Pipes {
+    std::vector<fs::path> made;
+    void make(const fs::path& path) {
+        fs::create_directories(path.parent_path());
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        made.push_back(path);
+    }
+    ~Pipes() {
+        for (const auto& pipe : made) {
+            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(StorageFixture, NamedPipesInPlaceOfFilesNeverHoldTheQueue) {
+    const Snapshot good = createProject("Bueno");
+    ASSERT_TRUE(save(good).ok());
+    Pipes pipes;
+    pipes.make(root() / "tubo" / "project.json");
+    pipes.make(root() / good->id / "media" / "clip.mp4");
+    pipes.make(data / "elegido.mov");
+
+    const auto listed = listSorted();
+    ASSERT_TRUE(listed.ok()) << listed.error;
+    ASSERT_EQ(listed.value->size(), 1u);
+    EXPECT_EQ((*listed.value)[0]->name, "Bueno");
+
+    const auto located = await<MediaLocation>([&](QObject* c, auto reply) {
+        store.locate(good->id, "media/clip.mp4", c, std::move(reply));
+    });
+    EXPECT_FALSE(located.ok());
+    EXPECT_NE(located.error.find("no es un archivo normal"), std::string::npos) << located.error;
+
+    const Done copied = await<std::monostate>([&](QObject* c, auto reply) {
+        store.copyMedia(good->id, "media/nuevo.mov", data / "elegido.mov", c, std::move(reply));
+    });
+    EXPECT_FALSE(copied.ok());
+    EXPECT_NE(copied.error.find("elegido.mov: no es un archivo normal"), std::string::npos)
+        << copied.error;
+    EXPECT_FALSE(fs::exists(root() / good->id / "media" / "nuevo.mov"));
+
+    // Saving over the pipe puts a document in its place; removing works too.
+    Project replaced = createProject("Reemplazo");
+    replaced.id = "tubo";
+    ASSERT_TRUE(save(replaced).ok());
+    EXPECT_EQ(readProjectJson(readAll(root() / "tubo" / "project.json")).name, "Reemplazo");
+    EXPECT_TRUE(await<std::monostate>([&](QObject* c, auto reply) {
+                    store.remove(good->id, c, std::move(reply));
+                }).ok());
 }

@@ -1,5 +1,6 @@
 #include "factories.h"
 #include "home_controller.h"
+#include "project_json.h"
 #include "storage_fixture.h"
 
 #include <QSignalSpy>
@@ -163,4 +164,44 @@ TEST_F(HomeControllerTest, QuickFormatsInOrder) {
         EXPECT_EQ(format["label"], expected[i][2]);
         EXPECT_EQ(format["hint"], QString::fromUtf8(expected[i][3]));
     }
+}
+
+// A project folder copied beside its original, and one received with a file
+// whose "id" is given twice: each folder is a project of its own.
+TEST_F(HomeControllerTest, ACopiedProjectEditsAndDeletesOnItsOwn) {
+    const auto original = saved("original", "2026-12-20T15:00:00.000Z");
+    const fs::path folder = root() / original->id;
+    writeAll(folder / "media" / "clip.mp4", "los medios del original");
+    fs::copy(folder, root() / "copia", fs::copy_options::recursive);
+    std::string text = readAll(folder / "project.json");
+    text.insert(1, "\"id\":\"" + original->id + "\",");
+    writeAll(root() / "recibido" / "project.json", text);
+    const std::string originalFile = readAll(folder / "project.json");
+
+    ASSERT_TRUE(reloaded());
+    ASSERT_EQ(home.projects().size(), 3);
+    QStringList ids;
+    for (const auto& card : home.projects())
+        ids.append(card.toMap()["id"].toString());
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList{QString::fromStdString(original->id), "copia", "recibido"}));
+
+    home.openProject("copia");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0]->id, "copia");
+    Project edited = *opened[0];
+    edited.name = "copia editada";
+    ASSERT_TRUE(save(edited).ok());
+    EXPECT_EQ(readProjectJson(readAll(root() / "copia" / "project.json")).name, "copia editada");
+    EXPECT_EQ(readAll(folder / "project.json"), originalFile);
+
+    for (const char* copy : {"copia", "recibido"}) {
+        QSignalSpy listed(&home, &HomeController::projectsChanged);
+        home.deleteProject(copy);
+        ASSERT_TRUE(until([&] { return listed.count() > 0; })) << copy;
+        EXPECT_FALSE(fs::exists(root() / copy));
+    }
+    EXPECT_EQ(cardNames(), QStringList{"original"});
+    EXPECT_EQ(readAll(folder / "project.json"), originalFile);
+    EXPECT_EQ(readAll(folder / "media" / "clip.mp4"), "los medios del original");
 }
