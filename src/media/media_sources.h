@@ -15,6 +15,7 @@
 #include "picked_files.h"
 #include "video_reader.h"
 
+#include <QFile>
 #include <QImage>
 #include <QObject>
 #include <QUrl>
@@ -59,7 +60,8 @@ class MediaSources {
               store.locate(projectId, path, context, [reply = std::move(reply)](auto located) {
                   if (!located.ok()) return reply({std::nullopt, located.error});
                   const QUrl url(QString::fromStdString(located.value->url));
-                  reply({std::filesystem::path(url.toLocalFile().toStdString()), {}});
+                  // The bytes of the path, not its UTF-8 reading, name the file.
+                  reply({std::filesystem::path(QFile::encodeName(url.toLocalFile()).toStdString()), {}});
               });
           }) {}
     // Cancels the work that can be (see cancelWork) and disposes of the

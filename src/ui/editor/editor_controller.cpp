@@ -61,10 +61,10 @@ void EditorController::begin(Snapshot project) {
     m_player->setSurface(m_viewer);
     m_editor.open(std::move(project));
     m_autosaveTimer = m_timers();
-    // The autosave gives the whole sentence of its toast.
     m_autosave = std::make_unique<Autosave>(
-        m_editor, m_store, *m_autosaveTimer,
-        [this](const std::string& message) { m_toast.showError(QString::fromStdString(message)); });
+        m_editor, m_store, *m_autosaveTimer, [this](const std::string& error) {
+            m_toast.showError("No pudimos guardar el proyecto: " + QString::fromStdString(error));
+        });
     requestFilmstrips();
     emit panelChanged();
 }
