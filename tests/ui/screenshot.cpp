@@ -4,12 +4,16 @@
 //   ruvo_screenshot <state> <width>x<height> <file.png>
 // States: home-empty, home-projects, home-confirm, home-busy, sheet,
 // toast-info, toast-error, export-pick, export-run, export-done,
-// export-error, icons.
+// export-error, editor (a real clip and a photo imported, a frozen frame
+// selected and its toast), stage-selection (a title selected on the
+// picture), icons.
 
 #include "app_harness.h"
 #include "icon_set.h"
 #include "sample_projects.h"
 #include "shown_dialog.h"
+#include "stage_fixture.h"
+#include "spanish_translations.h"
 
 #include <QApplication>
 #include <QQmlComponent>
@@ -139,6 +143,7 @@ int iconSheet(const QSize& size, const QString& file) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    ruvo::installSpanishTranslations(application);
     const QStringList args = application.arguments();
     if (args.size() != 4) {
         std::fprintf(stderr, "uso: ruvo_screenshot <estado> <ancho>x<alto> <archivo.png>\n");
@@ -156,7 +161,13 @@ int main(int argc, char** argv) {
 
     const QDateTime now = QDateTime::currentDateTime();
     const bool seeded = state != "home-empty" && state != "home-busy" && state != "sheet";
-    AppHarness app({.projects = seeded ? sixProjects(now) : std::vector<ruvo::Project>{},
+    StageProject staged = stageProject();
+    ruvo::Project& scene = staged.project;
+    std::get<ruvo::TextItem>(scene.tracks[*ruvo::findTextTrack(scene)].write().items[0].write())
+        .transform.rotation = -8;
+    AppHarness app({.projects = state == "stage-selection" ? std::vector{staged.project}
+                                : seeded                   ? sixProjects(now)
+                                                           : std::vector<ruvo::Project>{},
                     .windowSize = size,
                     .now = now});
     if (!app.window) return 1;
@@ -205,7 +216,7 @@ int main(int argc, char** argv) {
         {"sheet",
          [&] {
              if (!app.openNewProject()) return false;
-             app.click(app.one("Agregar texto"));
+             app.click(app.one("Texto", "tool.text"));
              settle();
              app.type(QString::fromUtf8("¡Hola desde Oaxaca! 🌮"));
              return true;
@@ -226,6 +237,23 @@ int main(int argc, char** argv) {
              app.state->home()->reload();
              return QTest::qWaitFor([&] { return app.state->toast()->visible(); }, 5000);
          }},
+        {"editor",
+         [&] {
+             if (!app.openNewProject()) return false;
+             auto* editor = app.state->editor();
+             const auto media = [](const char* name) {
+                 return QUrl::fromLocalFile(QString(RUVO_MEDIA_FIXTURES "/") + name);
+             };
+             editor->importFiles({media("clip_h264.mp4"), media("photo.jpg")}, 0, "main");
+             if (!QTest::qWaitFor([&] { return editor->mainClips().size() == 2; }, 10000))
+                 return false;
+             editor->seek(2.5e6);
+             editor->selectUnderPlayhead();
+             editor->freeze();
+             // The still and the filmstrip arrive in the background.
+             QTest::qWait(1500);
+             return editor->hasSelection() && app.state->toast()->visible();
+         }},
         {"export-pick", [&] { return openExport(plain); }},
         {"export-run",
          [&] {
@@ -241,6 +269,17 @@ int main(int argc, char** argv) {
              static_cast<QDialog*>(shownDialog())->accept();
              return QTest::qWaitFor(
                  [&] { return app.state->editor()->exportDialog()->phase() == "done"; }, 5000);
+         }},
+        {"stage-selection",
+         [&] {
+             // The title picked on the picture, turned a little.
+             writeStageMedia(staged.project, app.projectsRoot());
+             app.click(app.one("Abrir Escena"));
+             if (!QTest::qWaitFor([&] { return app.byObjectName("manipulationLayer"); }, 5000))
+                 return false;
+             app.state->editorStore().select(staged.title);
+             return QTest::qWaitFor(
+                 [&] { return app.byObjectName("selectionBox")->isVisible(); }, 5000);
          }},
         {"export-error",
          [&] {
