@@ -144,6 +144,16 @@ void WaveformLibrary::startNext() {
         return startNext();
     }
     m_running = true;
+    // Peaks kept from an earlier run are read without opening the media.
+    runOnWorker<std::optional<WaveformPeaks>>(
+        &m_context, [stored] { return readWaveformPeaks(stored); },
+        [this, job = std::move(job), stored](Outcome<std::optional<WaveformPeaks>> kept) {
+            if (kept.ok() && *kept.value) return finish(job.media.id, {std::move(*kept.value), {}});
+            compute(job, stored);
+        });
+}
+
+void WaveformLibrary::compute(const Job& job, const std::filesystem::path& stored) {
     m_media.openMediaSource(
         job.projectId, job.media,
         [this, guard = QPointer<QObject>(&m_context), stored,
@@ -154,7 +164,6 @@ void WaveformLibrary::startNext() {
             runOnWorker<WaveformPeaks>(
                 &m_context,
                 [stored, file = *source.value] {
-                    if (auto kept = readWaveformPeaks(stored)) return *kept;
                     WaveformPeaks peaks = computeWaveformPeaks(file);
                     // Without a stored copy the peaks are simply computed
                     // again next time.

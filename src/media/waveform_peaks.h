@@ -59,6 +59,7 @@ class WaveformLibrary {
         MediaAsset media;
     };
     void startNext();
+    void compute(const Job& job, const std::filesystem::path& stored);
     void finish(const std::string& mediaId, Outcome<WaveformPeaks> outcome);
 
     MediaSources& m_media;

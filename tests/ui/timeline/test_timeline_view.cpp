@@ -1,7 +1,9 @@
 #include "timeline_fixture.h"
 #include "timeline_scene.h"
 
+#include "fixtures.h"
 #include "item_time.h"
+#include "waveform_peaks.h"
 
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
@@ -36,6 +38,22 @@ std::vector<std::string> mainOrder(const Project& project) {
     for (const auto& item : project.tracks[0]->items)
         ids.push_back(itemId(*item));
     return ids;
+}
+
+// The levels the view was given for its first audio clip.
+QList<qreal> levelsShown(TimelineScene& scene) {
+    ClipListModel& model = *scene.timeline->clips();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row);
+        if (model.data(index, ClipListModel::KindRole).toString() == "audio")
+            return model.data(index, ClipListModel::LevelsRole).value<QList<qreal>>();
+    }
+    return {};
+}
+
+void deactivate(QQuickWindow* window) {
+    QEvent event(QEvent::WindowDeactivate);
+    QGuiApplication::sendEvent(window, &event);
 }
 
 void wheel(QQuickWindow* window, QPoint at, int angleY, Qt::KeyboardModifiers modifiers) {
@@ -251,6 +269,64 @@ class TimelineViewTest : public QObject {
         scene.store().setPlaying(false);
         QTRY_COMPARE(scene.app.named("Agregar transición").size(), 1);
         Q_UNUSED(clip);
+    }
+
+    void aGestureWhosePointerIsTakenAwayStillCommitsOnce() {
+        ProjectBuilder built;
+        const auto video = built.asset("video", 10 * sec);
+        built.main(video, 10 * sec);
+        const auto moved = built.overlay(video, 0, sec);
+        TimelineScene scene(built.project);
+        scene.store().select(moved);
+        QTRY_VERIFY(scene.app.one("Recortar final"));
+        const QPoint from = scene.at(200 + 30, 120);
+        scene.drag(from, from + QPoint(64, 0), false);
+        QCOMPARE(itemStart(*findItem(scene.project(), moved)->item), sec);
+        // The window loses the pointer: the drag is cancelled, not lost.
+        deactivate(scene.app.window);
+        QCOMPARE(scene.store().past().size(), std::size_t(1));
+        QCOMPARE(itemStart(*findItem(scene.project(), moved)->item), sec);
+        QTest::mouseRelease(scene.app.window, Qt::LeftButton, {}, from);
+
+        const QPoint handle = scene.centreOf(scene.app.one("Recortar final"));
+        scene.drag(handle, handle + QPoint(32, 0), false);
+        deactivate(scene.app.window);
+        QCOMPARE(scene.store().past().size(), std::size_t(2));
+        QCOMPARE(itemDuration(*findItem(scene.project(), moved)->item), 1.5 * sec);
+        QTest::mouseRelease(scene.app.window, Qt::LeftButton, {}, handle + QPoint(32, 0));
+        QCOMPARE(scene.store().past().size(), std::size_t(2));
+    }
+
+    void audioClipsShowTheirSoundOnceMeasuredAndKeepIt() {
+        ProjectBuilder built;
+        const auto song = built.asset("audio", 2 * sec);
+        built.audio(song, 0, 2 * sec);
+        TimelineScene scene(built.project);
+        const auto media = scene.app.projectsRoot() / built.project.id / "media";
+        const auto file = media / (song + ".mp4");
+        std::filesystem::create_directories(media);
+        // A second of silence, then a second of a tone at half scale.
+        QVERIFY(runFfmpeg("-f lavfi -i \"aevalsrc=if(gte(t\\,1)\\,0.5*sin(2*PI*441*t)\\,0):d=2\" " +
+                          file.string()));
+        const auto measure = [&] {
+            scene.timeline->setWaveforms(std::make_unique<WaveformLibrary>(
+                scene.app.state->mediaSources(), scene.app.state->projectStore()));
+        };
+        QVERIFY(levelsShown(scene).isEmpty()); // the stripes
+        measure();
+        QTRY_VERIFY(!levelsShown(scene).isEmpty());
+        const auto levels = levelsShown(scene);
+        // 3 px columns at 64 px/s: the first second is about 21 columns.
+        QCOMPARE(levels.size(), qsizetype(43));
+        QVERIFY(levels[5] < 0.02);
+        QVERIFY(std::abs(levels[30] - 0.5) < 0.05);
+        QVERIFY(std::filesystem::exists(media / (song + ".peaks")));
+
+        // Without the file, the kept peaks are all a new library needs.
+        std::filesystem::remove(file);
+        measure();
+        QVERIFY(levelsShown(scene).isEmpty());
+        QTRY_VERIFY(levelsShown(scene) == levels);
     }
 
     void theOverlayLaneGoesWithItsLastItem() {
