@@ -2,6 +2,7 @@
 
 #include "media_error.h"
 #include "media_path.h"
+#include "picked_files.h"
 #include "worker.h"
 
 #include <QPointer>
@@ -116,8 +117,7 @@ std::optional<WaveformPeaks> readWaveformPeaks(const std::filesystem::path& file
     return peaks;
 }
 
-WaveformLibrary::WaveformLibrary(MediaSources& media, DesktopProjectStore& store)
-    : m_media(media), m_store(store) {}
+WaveformLibrary::WaveformLibrary(MediaSources& media) : m_media(media) {}
 
 WaveformLibrary::~WaveformLibrary() = default;
 
@@ -134,46 +134,36 @@ void WaveformLibrary::startNext() {
     if (m_running || m_queue.empty()) return;
     Job job = std::move(m_queue.front());
     m_queue.erase(m_queue.begin());
-    std::filesystem::path stored;
-    try {
-        // Both names come from a project file: only our own forms make a path.
-        stored = m_store.root() / checkedProjectFolderName(job.projectId) / "media" /
-                 mediaFileName("media/" + job.media.id + ".peaks");
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "[forma de onda] %s\n", failure.what());
-        return startNext();
-    }
     m_running = true;
-    // Peaks kept from an earlier run are read without opening the media.
-    runOnWorker<std::optional<WaveformPeaks>>(
-        &m_context, [stored] { return readWaveformPeaks(stored); },
-        [this, job = std::move(job), stored](Outcome<std::optional<WaveformPeaks>> kept) {
-            if (kept.ok() && *kept.value) return finish(job.media.id, {std::move(*kept.value), {}});
-            compute(job, stored);
-        });
-}
-
-void WaveformLibrary::compute(const Job& job, const std::filesystem::path& stored) {
     m_media.openMediaSource(
         job.projectId, job.media,
-        [this, guard = QPointer<QObject>(&m_context), stored,
+        [this, guard = QPointer<QObject>(&m_context),
          id = job.media.id](Outcome<std::filesystem::path> source) {
             // The media sources outlive this library; their reply may not.
             if (!guard) return;
             if (!source.ok()) return finish(id, {std::nullopt, source.error});
+            std::optional<std::filesystem::path> stored;
+            try {
+                // The id comes from a project file: only our own form of a
+                // name may make a path, beside the project's copy.
+                if (!pickedFile(id))
+                    stored = source.value->parent_path() / mediaFileName("media/" + id + ".peaks");
+            } catch (const std::exception& failure) {
+                return finish(id, {std::nullopt, failure.what()});
+            }
             runOnWorker<WaveformPeaks>(
                 &m_context,
                 [stored, file = *source.value] {
+                    if (stored)
+                        if (auto kept = readWaveformPeaks(*stored)) return *kept;
                     WaveformPeaks peaks = computeWaveformPeaks(file);
-                    // Without a stored copy the peaks are simply computed
+                    // Without a kept copy the peaks are simply computed
                     // again next time.
-                    try {
-                        std::error_code missing;
-                        if (std::filesystem::is_directory(stored.parent_path(), missing))
-                            writeWaveformPeaks(stored, peaks);
-                    } catch (const std::exception& failure) {
-                        std::fprintf(stderr, "[forma de onda] %s\n", failure.what());
-                    }
+                    if (stored) try {
+                            writeWaveformPeaks(*stored, peaks);
+                        } catch (const std::exception& failure) {
+                            std::fprintf(stderr, "[forma de onda] %s\n", failure.what());
+                        }
                     return peaks;
                 },
                 [this, id](Outcome<WaveformPeaks> peaks) { finish(id, std::move(peaks)); });

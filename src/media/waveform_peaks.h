@@ -4,9 +4,10 @@
 // the peak level of every 1/200 s of the decoded sound. Computed once per
 // media record on a worker thread and kept beside the project's copy of the
 // file ("media/<id>.peaks"), so a reopened project reads it back instead of
-// decoding the sound again.
+// decoding the sound again. A fresh import read in place from the user's
+// file keeps its peaks in memory only: nothing is written outside the
+// project.
 
-#include "desktop_project_store.h"
 #include "media_sources.h"
 
 #include <QObject>
@@ -44,7 +45,7 @@ std::optional<WaveformPeaks> readWaveformPeaks(const std::filesystem::path& file
 // after another in the background. Interface thread only.
 class WaveformLibrary {
   public:
-    WaveformLibrary(MediaSources& media, DesktopProjectStore& store);
+    explicit WaveformLibrary(MediaSources& media);
     ~WaveformLibrary();
 
     // The peaks of the record when they are known; otherwise nothing, and the
@@ -59,11 +60,9 @@ class WaveformLibrary {
         MediaAsset media;
     };
     void startNext();
-    void compute(const Job& job, const std::filesystem::path& stored);
     void finish(const std::string& mediaId, Outcome<WaveformPeaks> outcome);
 
     MediaSources& m_media;
-    DesktopProjectStore& m_store;
     QObject m_context; // replies land here, and are dropped with it
     std::map<std::string, WaveformPeaks> m_known;
     std::set<std::string> m_asked;

@@ -42,7 +42,7 @@ Item {
     y: clipTop
     width: clipWidth
     height: clipHeight
-    z: dragging ? 4 : outlined ? 3 : 1
+    z: dragging ? 7 : outlined ? 6 : 1
     enabled: !controller.playing
     opacity: dragging ? 0.85 : 1
 

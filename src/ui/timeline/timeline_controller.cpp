@@ -39,6 +39,7 @@ void TimelineController::setEditor(EditorController* editor) {
     if (editor == m_editor) return;
     m_editor = editor;
     listen(editor ? &editor->store() : nullptr);
+    setWaveforms(editor ? std::make_unique<WaveformLibrary>(editor->media()) : nullptr);
     emit editorChanged();
 }
 

@@ -6,6 +6,8 @@
 #include "waveform_peaks.h"
 
 #include <QSignalSpy>
+
+#include <fstream>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(RuvoPlugin)
@@ -239,7 +241,21 @@ class TimelineViewTest : public QObject {
         scene.app.click(scene.app.one("Cambiar transición"));
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked[0][0].toString().toStdString(), firstId);
-        QVERIFY(!scene.store().selectedId());
+        // The editor pauses, selects the clip and opens its transitions.
+        QCOMPARE(scene.store().selectedId(), firstId);
+        QCOMPARE(scene.app.state->editor()->openPanel(), QStringLiteral("transition"));
+    }
+
+    void inTheEditorTheHintsOpenTheTextSheetAndTheAudioPanel() {
+        AppHarness app;
+        QVERIFY(app.openNewProject());
+        QTRY_VERIFY(app.one("Línea de tiempo"));
+        QTRY_VERIFY(app.one("Agregar audio"));
+        app.click(app.one("Agregar audio"));
+        QCOMPARE(app.state->editor()->openPanel(), QStringLiteral("audio"));
+        app.click(app.one("Agregar texto", "textHint"));
+        QTRY_VERIFY(app.state->editor()->textEntryOpen());
+        QVERIFY(app.one("Agregar clips"));
     }
 
     void theMuteSwitchFlipsTheMainTrack() {
@@ -304,15 +320,15 @@ class TimelineViewTest : public QObject {
         TimelineScene scene(built.project);
         const auto media = scene.app.projectsRoot() / built.project.id / "media";
         const auto file = media / (song + ".mp4");
+        QVERIFY(levelsShown(scene).isEmpty()); // the stripes, the file not there yet
         std::filesystem::create_directories(media);
         // A second of silence, then a second of a tone at half scale.
         QVERIFY(runFfmpeg("-f lavfi -i \"aevalsrc=if(gte(t\\,1)\\,0.5*sin(2*PI*441*t)\\,0):d=2\" " +
                           file.string()));
         const auto measure = [&] {
-            scene.timeline->setWaveforms(std::make_unique<WaveformLibrary>(
-                scene.app.state->mediaSources(), scene.app.state->projectStore()));
+            scene.timeline->setWaveforms(
+                std::make_unique<WaveformLibrary>(scene.app.state->mediaSources()));
         };
-        QVERIFY(levelsShown(scene).isEmpty()); // the stripes
         measure();
         QTRY_VERIFY(!levelsShown(scene).isEmpty());
         const auto levels = levelsShown(scene);
@@ -322,8 +338,9 @@ class TimelineViewTest : public QObject {
         QVERIFY(std::abs(levels[30] - 0.5) < 0.05);
         QVERIFY(std::filesystem::exists(media / (song + ".peaks")));
 
-        // Without the file, the kept peaks are all a new library needs.
-        std::filesystem::remove(file);
+        // The kept peaks are all a new library needs: the sound itself is
+        // no longer readable.
+        std::ofstream(file, std::ios::trunc) << "no sound here";
         measure();
         QVERIFY(levelsShown(scene).isEmpty());
         QTRY_VERIFY(levelsShown(scene) == levels);
