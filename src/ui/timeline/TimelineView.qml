@@ -42,7 +42,8 @@ Item {
         contentHeight: Math.max(height, timeline.contentHeight)
         flickableDirection: Flickable.AutoFlickIfNeeded
         boundsBehavior: Flickable.StopAtBounds
-        interactive: !timeline.pinching
+        // While playing the view only follows the playhead.
+        interactive: !timeline.pinching && !timeline.playing
         onContentXChanged: timeline.scrolled(contentX)
 
         Item {

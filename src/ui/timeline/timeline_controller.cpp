@@ -37,13 +37,17 @@ TimelineController::~TimelineController() {
 
 void TimelineController::setEditor(EditorController* editor) {
     if (editor == m_editor) return;
+    listen(nullptr);
     m_editor = editor;
+    m_editorWasSet = editor != nullptr;
     listen(editor ? &editor->store() : nullptr);
     setWaveforms(editor ? std::make_unique<WaveformLibrary>(editor->media()) : nullptr);
     emit editorChanged();
 }
 
 void TimelineController::attach(EditorStore& store) {
+    listen(nullptr);
+    m_editorWasSet = false;
     listen(&store);
 }
 
@@ -100,7 +104,6 @@ void TimelineController::listen(EditorStore* store) {
     // gone when a view is torn down after it.
     if (m_store && (m_editor || !m_editorWasSet)) m_store->unsubscribe(m_subscription);
     m_store = store;
-    m_editorWasSet = m_editor != nullptr;
     m_drag.reset();
     m_trim.reset();
     m_pressed.reset();
