@@ -52,10 +52,6 @@ Item {
     Accessible.checked: selected
     Accessible.onPressAction: controller.toggleClip(clipId)
 
-    function viewX(mouse) {
-        return mapToItem(null, mouse.x, 0).x
-    }
-
     Rectangle {
         id: body
         anchors.fill: parent
@@ -203,14 +199,30 @@ Item {
         styleColor: "#99000000"
     }
 
-    MouseArea {
-        anchors.fill: parent
-        // The selected clip keeps its pointer: no scroll starts on it.
-        preventStealing: clipView.selected
-        onPressed: (mouse) => clipView.controller.pressClip(clipView.clipId, clipView.viewX(mouse))
-        onPositionChanged: (mouse) => clipView.controller.moveClip(clipView.viewX(mouse))
-        onReleased: clipView.controller.releaseClip()
-        onCanceled: clipView.controller.cancelClip()
+    // A tap selects or deselects. The selected clip is dragged from 6 px on,
+    // and holds its pointer so that the lanes do not scroll under it; a tap
+    // cut short by a drag never happens, which swallows the click after it.
+    TapHandler {
+        // Taken at the press, so the lane under the clip does not seek.
+        gesturePolicy: TapHandler.ReleaseWithinBounds
+        onTapped: clipView.controller.toggleClip(clipView.clipId)
+    }
+    DragHandler {
+        target: null
+        yAxis.enabled: false
+        enabled: clipView.selected
+        dragThreshold: 6
+        // Takes the pointer from the tap, and gives it to nothing (no scroll).
+        grabPermissions: PointerHandler.CanTakeOverFromAnything
+        onActiveChanged: {
+            if (active) {
+                clipView.controller.pressClip(clipView.clipId, centroid.scenePressPosition.x)
+                clipView.controller.moveClip(centroid.scenePosition.x)
+            } else {
+                clipView.controller.releaseClip()
+            }
+        }
+        onCentroidChanged: if (active) clipView.controller.moveClip(centroid.scenePosition.x)
     }
 
     TrimHandle {

@@ -28,13 +28,27 @@ Item {
         }
     }
 
-    MouseArea {
-        anchors.fill: parent
+    HoverHandler {
         cursorShape: Qt.SizeHorCursor
-        preventStealing: true
-        onPressed: (mouse) => handle.controller.pressTrim(handle.edge, mapToItem(null, mouse.x, 0).x)
-        onPositionChanged: (mouse) => handle.controller.moveTrim(mapToItem(null, mouse.x, 0).x)
-        onReleased: handle.controller.endTrim()
-        onCanceled: handle.controller.endTrim()
+    }
+    // A press alone changes nothing; a drag trims live and ends as one step.
+    TapHandler {
+        gesturePolicy: TapHandler.ReleaseWithinBounds
+    }
+    DragHandler {
+        target: null
+        yAxis.enabled: false
+        dragThreshold: 0
+        // Takes the pointer from the tap, and gives it to nothing (no scroll).
+        grabPermissions: PointerHandler.CanTakeOverFromAnything
+        onActiveChanged: {
+            if (active) {
+                handle.controller.pressTrim(handle.edge, centroid.scenePressPosition.x)
+                handle.controller.moveTrim(centroid.scenePosition.x)
+            } else {
+                handle.controller.endTrim()
+            }
+        }
+        onCentroidChanged: if (active) handle.controller.moveTrim(centroid.scenePosition.x)
     }
 }

@@ -106,7 +106,6 @@ void TimelineController::listen(EditorStore* store) {
     m_store = store;
     m_drag.reset();
     m_trim.reset();
-    m_pressed.reset();
     if (m_store) m_subscription = m_store->subscribe([this] {
         relayout();
         follow();
@@ -311,14 +310,10 @@ void TimelineController::seekAt(double x) {
 }
 
 void TimelineController::pressClip(const QString& id, double x) {
-    m_pressed.reset();
     m_drag.reset();
     if (!m_store || !m_store->project() || m_store->playing()) return;
     const std::string itemId = id.toStdString();
-    if (m_store->selectedId() != itemId) {
-        m_pressed = itemId;
-        return;
-    }
+    if (m_store->selectedId() != itemId) return;
     const Snapshot before = *m_store->project();
     const auto at = findItem(*before, itemId);
     if (!at) return;
@@ -328,6 +323,7 @@ void TimelineController::pressClip(const QString& id, double x) {
                       itemStart(*at->item),
                       itemDuration(*at->item),
                       isMainTrack(*before->tracks[at->track])};
+    emit layoutChanged();
 }
 
 void TimelineController::moveClip(double x) {
@@ -344,18 +340,13 @@ void TimelineController::moveClip(double x) {
 }
 
 void TimelineController::releaseClip() {
+    // A drag that moved keeps what it did, however it ended; one that never
+    // passed the threshold was a click after all.
     if (m_drag && m_drag->moved) return finishDrag();
-    const auto pressed = m_drag ? std::optional(m_drag->id) : m_pressed;
+    const auto pressed = m_drag ? std::optional(m_drag->id) : std::nullopt;
     m_drag.reset();
-    m_pressed.reset();
     if (pressed) toggleClip(QString::fromStdString(*pressed));
-}
-
-void TimelineController::cancelClip() {
-    // A drag that had moved keeps what it did; a press alone does nothing.
-    if (m_drag && m_drag->moved) return finishDrag();
-    m_drag.reset();
-    m_pressed.reset();
+    emit layoutChanged();
 }
 
 void TimelineController::finishDrag() {
@@ -385,6 +376,7 @@ void TimelineController::pressTrim(const QString& edge, double x) {
     if (!m_store || !m_store->project() || m_store->playing() || !m_store->selectedId()) return;
     m_trim = Trim{*m_store->selectedId(), edge == QStringLiteral("left") ? TrimEdge::Left : TrimEdge::Right,
                   x, *m_store->project()};
+    emit layoutChanged();
 }
 
 void TimelineController::moveTrim(double x) {
@@ -400,6 +392,7 @@ void TimelineController::endTrim() {
     const Snapshot before = m_trim->before;
     m_trim.reset();
     m_store->commitFrom(before);
+    emit layoutChanged();
 }
 
 void TimelineController::toggleMute() {

@@ -40,6 +40,9 @@ class TimelineController : public QObject {
     Q_PROPERTY(bool userScrolling READ userScrolling WRITE setUserScrolling NOTIFY layoutChanged)
     Q_PROPERTY(bool playing READ playing NOTIFY layoutChanged)
     Q_PROPERTY(bool pinching READ pinching NOTIFY layoutChanged)
+    // A pointer holds the selected clip or a trim handle: the view must not
+    // start scrolling under it, whatever kind of pointer it is.
+    Q_PROPERTY(bool holding READ holding NOTIFY layoutChanged)
     Q_PROPERTY(double contentWidth READ contentWidth NOTIFY layoutChanged)
     Q_PROPERTY(double contentHeight READ contentHeight NOTIFY layoutChanged)
     Q_PROPERTY(QVariantList lanes READ lanes NOTIFY lanesChanged)
@@ -82,6 +85,7 @@ class TimelineController : public QObject {
     void setUserScrolling(bool scrolling);
     bool playing() const;
     bool pinching() const { return m_pinch.has_value(); }
+    bool holding() const { return m_drag.has_value() || m_trim.has_value(); }
     double contentWidth() const { return m_layout.contentWidth; }
     double contentHeight() const { return m_layout.contentHeight; }
     QVariantList lanes() const;
@@ -120,16 +124,17 @@ class TimelineController : public QObject {
     // A click on the ruler or a lane's empty background, x in the view.
     Q_INVOKABLE void seekAt(double x);
 
-    // A pointer on a clip's body, x in the view: press, moves, and release
-    // or cancel. A release that did not drag selects or deselects.
+    // A drag of the selected clip's body, x in scene coordinates: press,
+    // moves, and the release or cancellation that ends it. Nothing moves
+    // before 6 px; a drag that never got there acts as a click.
     Q_INVOKABLE void pressClip(const QString& id, double x);
     Q_INVOKABLE void moveClip(double x);
     Q_INVOKABLE void releaseClip();
-    Q_INVOKABLE void cancelClip();
-    // The toggle's own action (keyboard, assistive technology).
+    // A click, or the toggle's own action: selects or deselects.
     Q_INVOKABLE void toggleClip(const QString& id);
 
-    // A trim handle of the selected clip: "left" or "right".
+    // A trim handle of the selected clip, "left" or "right", x in scene
+    // coordinates; the end is a release or a cancellation.
     Q_INVOKABLE void pressTrim(const QString& edge, double x);
     Q_INVOKABLE void moveTrim(double x);
     Q_INVOKABLE void endTrim();
@@ -208,7 +213,6 @@ class TimelineController : public QObject {
     bool m_userScrolling = false;
     std::map<int, double> m_touches;
     std::optional<Pinch> m_pinch;
-    std::optional<std::string> m_pressed; // a clip pressed outside a drag
     std::optional<ClipDrag> m_drag;
     std::optional<Trim> m_trim;
     timeline::TimelineLayout m_layout;

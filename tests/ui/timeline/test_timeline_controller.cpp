@@ -123,8 +123,7 @@ TEST_F(TimelineControllerTest, AShortPressActsAsAClick) {
     const auto clip = built.main(built.asset("video", 10 * sec), 10 * sec);
     built.main(built.asset("video", 10 * sec), 10 * sec);
     open(built);
-    timeline.pressClip(QString::fromStdString(clip), 100);
-    timeline.releaseClip();
+    timeline.toggleClip(QString::fromStdString(clip));
     EXPECT_EQ(store.selectedId(), clip);
     const auto before = mainOrder();
     timeline.pressClip(QString::fromStdString(clip), 100);
@@ -189,16 +188,16 @@ TEST_F(TimelineControllerTest, AnOverlayDragStopsAtItsNeighbourAndUndoesInOneSte
     EXPECT_EQ(startOf(moved), 0);
 }
 
-TEST_F(TimelineControllerTest, ACancelledDragStillCommitsOneStep) {
+TEST_F(TimelineControllerTest, ADragOfAnUnselectedClipDoesNothing) {
     ProjectBuilder built;
     const auto moved = built.overlay(built.asset("video", 10 * sec), 0, sec);
     open(built);
-    store.select(moved);
     timeline.pressClip(QString::fromStdString(moved), 10);
     timeline.moveClip(74);
-    timeline.cancelClip();
-    EXPECT_EQ(startOf(moved), sec);
-    EXPECT_EQ(store.past().size(), 1u);
+    timeline.releaseClip();
+    EXPECT_EQ(startOf(moved), 0);
+    EXPECT_FALSE(store.selectedId());
+    EXPECT_EQ(store.past().size(), 0u);
 }
 
 TEST_F(TimelineControllerTest, TrimIsLiveAndOneStep) {
@@ -230,8 +229,7 @@ TEST_F(TimelineControllerTest, PlaybackDisablesEditingButNotZoom) {
     QSignalSpy adds(&timeline, &TimelineController::addClipsRequested);
     QSignalSpy junctions(&timeline, &TimelineController::transitionRequested);
     store.setPlaying(true);
-    timeline.pressClip(QString::fromStdString(clip), 10);
-    timeline.releaseClip();
+    timeline.toggleClip(QString::fromStdString(clip));
     timeline.toggleMute();
     timeline.addClips();
     timeline.junction(QString::fromStdString(clip));

@@ -226,6 +226,27 @@ class TimelineViewTest : public QObject {
         QCOMPARE(scene.timeline->pps(), 128.0);
     }
 
+    void aFingerSelectsAndDragsAClipWithoutScrolling() {
+        ProjectBuilder built;
+        const auto video = built.asset("video", 10 * sec);
+        built.main(video, 10 * sec);
+        const auto moved = built.overlay(video, 0, sec);
+        TimelineScene scene(built.project);
+        QPointingDevice* touch = QTest::createTouchDevice();
+        const QPoint from = scene.at(200 + 30, 120);
+        QTest::touchEvent(scene.app.window, touch).press(0, from);
+        QTest::touchEvent(scene.app.window, touch).release(0, from);
+        QTRY_COMPARE(scene.store().selectedId(), moved);
+        QTest::touchEvent(scene.app.window, touch).press(0, from);
+        for (int dx = 4; dx <= 64; dx += 4)
+            QTest::touchEvent(scene.app.window, touch).move(0, from + QPoint(dx, 0));
+        QTest::touchEvent(scene.app.window, touch).release(0, from + QPoint(64, 0));
+        QCOMPARE(itemStart(*findItem(scene.project(), moved)->item), sec);
+        QCOMPARE(scene.store().past().size(), std::size_t(1));
+        QCOMPARE(scene.store().playhead(), 0.0);
+        QCOMPARE(scene.store().selectedId(), moved);
+    }
+
     void junctionsNameTheirTransitionAndCallBack() {
         ProjectBuilder built;
         const auto video = built.asset("video", 10 * sec);
