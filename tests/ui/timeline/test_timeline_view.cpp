@@ -35,6 +35,17 @@ ProjectBuilder threeClips(std::vector<std::string>& ids) {
     return built;
 }
 
+// A 10 s main clip and a 1 s overlay clip at 0, with a neighbour at 3 s
+// when asked for; `moved` is the overlay clip's id.
+ProjectBuilder withOverlay(std::string& moved, bool neighbour = false) {
+    ProjectBuilder built;
+    const auto video = built.asset("video", 10 * sec);
+    built.main(video, 10 * sec);
+    moved = built.overlay(video, 0, sec);
+    if (neighbour) built.overlay(video, 3 * sec, sec);
+    return built;
+}
+
 std::vector<std::string> mainOrder(const Project& project) {
     std::vector<std::string> ids;
     for (const auto& item : project.tracks[0]->items)
@@ -137,12 +148,8 @@ class TimelineViewTest : public QObject {
     }
 
     void anOverlayDragStopsAtItsNeighbourAndUndoesInOneStep() {
-        ProjectBuilder built;
-        const auto video = built.asset("video", 10 * sec);
-        built.main(video, 10 * sec);
-        const auto moved = built.overlay(video, 0, sec);
-        built.overlay(video, 3 * sec, sec);
-        TimelineScene scene(built.project);
+        std::string moved;
+        TimelineScene scene(withOverlay(moved, true).project);
         scene.store().select(moved);
         QTRY_VERIFY(scene.app.one("Recortar final"));
         // The overlay lane: 28 + 10 + 56 + 8 = 102 to 142.
@@ -227,11 +234,8 @@ class TimelineViewTest : public QObject {
     }
 
     void aFingerSelectsAndDragsAClipWithoutScrolling() {
-        ProjectBuilder built;
-        const auto video = built.asset("video", 10 * sec);
-        built.main(video, 10 * sec);
-        const auto moved = built.overlay(video, 0, sec);
-        TimelineScene scene(built.project);
+        std::string moved;
+        TimelineScene scene(withOverlay(moved).project);
         QPointingDevice* touch = QTest::createTouchDevice();
         const QPoint from = scene.at(200 + 30, 120);
         QTest::touchEvent(scene.app.window, touch).press(0, from);
@@ -291,11 +295,10 @@ class TimelineViewTest : public QObject {
 
     void duringPlaybackOnlyZoomActs() {
         ProjectBuilder built;
-        const auto clip = built.main(built.asset("image"), 3 * sec);
+        built.main(built.asset("image"), 3 * sec);
         built.main(built.asset("image"), 3 * sec);
         TimelineScene scene(built.project);
         scene.store().setPlaying(true);
-        QTRY_VERIFY(!scene.app.one("Foto, 3.0s", QString()) || true);
         QTRY_COMPARE(scene.app.named("Agregar transición").size(), 0);
         scene.app.click(scene.app.named("Foto, 3.0s").first());
         QVERIFY(!scene.store().selectedId());
@@ -305,15 +308,11 @@ class TimelineViewTest : public QObject {
         QCOMPARE(scene.timeline->pps(), 64 * 1.4);
         scene.store().setPlaying(false);
         QTRY_COMPARE(scene.app.named("Agregar transición").size(), 1);
-        Q_UNUSED(clip);
     }
 
     void aGestureWhosePointerIsTakenAwayStillCommitsOnce() {
-        ProjectBuilder built;
-        const auto video = built.asset("video", 10 * sec);
-        built.main(video, 10 * sec);
-        const auto moved = built.overlay(video, 0, sec);
-        TimelineScene scene(built.project);
+        std::string moved;
+        TimelineScene scene(withOverlay(moved).project);
         scene.store().select(moved);
         QTRY_VERIFY(scene.app.one("Recortar final"));
         const QPoint from = scene.at(200 + 30, 120);
