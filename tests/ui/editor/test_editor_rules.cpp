@@ -10,6 +10,7 @@
 #include "interim_tools.h"
 #include "item_time.h"
 #include "key_map.h"
+#include "spanish_translations.h"
 #include "storage_fixture.h"
 
 #include <QSignalSpy>
@@ -29,6 +30,13 @@ TEST(EditorTexts, ClockTimesAreTruncatedMinutesAndSeconds) {
     };
     for (const auto& [t, text] : cases)
         EXPECT_EQ(clockText(t), QString::fromUtf8(text)) << t;
+}
+
+TEST(Translations, QtsOwnDialogsSpeakSpanish) {
+    ASSERT_TRUE(installSpanishTranslations(*QCoreApplication::instance()));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "Ver en:");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancelar");
+    EXPECT_EQ(QLocale().language(), QLocale::Spanish);
 }
 
 TEST(EditorKeys, TheMapTriesItsRowsInOrder) {

@@ -130,6 +130,24 @@ class EditorScreenTest : public QObject {
         QTRY_VERIFY(app.one("Agregar en el cabezal"));
     }
 
+    void manyChangesInOneFrameCostOneStill() {
+        AppHarness app;
+        QVERIFY(importFirst(app, {fixture("clip_h264.mp4")}));
+        auto* editor = app.state->editor();
+        QTRY_VERIFY_WITH_TIMEOUT(editor->player().stillsDrawn() > 0, 10000);
+        QTest::qWait(300);
+        const int drawn = editor->player().stillsDrawn();
+        for (int i = 1; i <= 10; ++i)
+            editor->seek(i * 100000.0);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->player().stillsDrawn(), drawn + 1, 5000);
+        QTest::qWait(300);
+        QCOMPARE(editor->player().stillsDrawn(), drawn + 1);
+        QCOMPARE(editor->player().lastStillTime(), 1000000.0);
+        // Past the end the still shows the last frame, 1 us before it.
+        editor->seek(editor->duration());
+        QTRY_COMPARE(editor->player().lastStillTime(), editor->duration() - 1);
+    }
+
     void theDialogOpensInVideosAndThenInTheLastFolder() {
         AppHarness app;
         QVERIFY(importFirst(app, {fixture("clip_h264.mp4")}));
