@@ -18,6 +18,7 @@ Item {
         editor: view.editor
         touchArea: view
         viewportWidth: flick.width
+        viewportHeight: flick.height
         windowWidth: view.Window.width
         windowHeight: view.Window.height
         userScrolling: flick.moving
@@ -259,7 +260,8 @@ Item {
         }
     }
 
-    // The wheel with Ctrl zooms instead of scrolling.
+    // The wheel with Ctrl zooms instead of scrolling; without it, when the
+    // lanes fit, it moves along time, which seeks as a hand scroll does.
     Item {
         anchors.fill: parent
         z: 12
@@ -267,6 +269,13 @@ Item {
             target: null
             acceptedModifiers: Qt.ControlModifier
             onWheel: (event) => timeline.wheel(event.angleDelta.y, true)
+        }
+        WheelHandler {
+            target: null
+            acceptedModifiers: Qt.NoModifier
+            orientation: Qt.Vertical
+            enabled: timeline.wheelScrollsTime
+            onWheel: (event) => { flick.contentX = timeline.wheelScrollTarget(event.angleDelta.y) }
         }
     }
 }

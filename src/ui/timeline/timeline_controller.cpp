@@ -125,6 +125,17 @@ void TimelineController::setViewportWidth(double width) {
     follow();
 }
 
+void TimelineController::setViewportHeight(double height) {
+    if (height == m_viewportHeight) return;
+    m_viewportHeight = height;
+    emit layoutChanged();
+}
+
+double TimelineController::wheelScrollTarget(double angleDeltaY) const {
+    const double end = std::max(0.0, m_layout.contentWidth - m_viewportWidth);
+    return std::clamp(m_scrollX - angleDeltaY / 120 * 48, 0.0, end);
+}
+
 void TimelineController::setWindowWidth(double width) {
     if (width == m_windowWidth) return;
     m_windowWidth = width;

@@ -35,6 +35,9 @@ class TimelineController : public QObject {
     Q_PROPERTY(QQuickItem* touchArea READ touchArea WRITE setTouchArea NOTIFY editorChanged)
     Q_PROPERTY(double pps READ pps NOTIFY zoomChanged)
     Q_PROPERTY(double viewportWidth READ viewportWidth WRITE setViewportWidth NOTIFY layoutChanged)
+    Q_PROPERTY(double viewportHeight READ viewportHeight WRITE setViewportHeight NOTIFY layoutChanged)
+    // All lanes fit: a plain vertical wheel moves along time instead.
+    Q_PROPERTY(bool wheelScrollsTime READ wheelScrollsTime NOTIFY layoutChanged)
     Q_PROPERTY(double windowWidth READ windowWidth WRITE setWindowWidth NOTIFY layoutChanged)
     Q_PROPERTY(double windowHeight READ windowHeight WRITE setWindowHeight NOTIFY layoutChanged)
     Q_PROPERTY(bool userScrolling READ userScrolling WRITE setUserScrolling NOTIFY layoutChanged)
@@ -77,6 +80,9 @@ class TimelineController : public QObject {
     double pps() const { return m_pps; }
     double viewportWidth() const { return m_viewportWidth; }
     void setViewportWidth(double width);
+    double viewportHeight() const { return m_viewportHeight; }
+    void setViewportHeight(double height);
+    bool wheelScrollsTime() const { return m_layout.contentHeight <= m_viewportHeight; }
     double windowWidth() const { return m_windowWidth; }
     void setWindowWidth(double width);
     double windowHeight() const { return m_windowHeight; }
@@ -114,6 +120,9 @@ class TimelineController : public QObject {
     // A wheel step over the view; true when it zoomed (Ctrl held), so the
     // view's own scrolling must not act on it.
     Q_INVOKABLE bool wheel(double angleDeltaY, bool control);
+    // Where a plain vertical wheel step takes the scroll: 48 px of time per
+    // notch, later when the wheel turns towards the user.
+    Q_INVOKABLE double wheelScrollTarget(double angleDeltaY) const;
     // Touch points, for the two-finger pinch.
     Q_INVOKABLE void touchPressed(int id, double x);
     Q_INVOKABLE void touchMoved(int id, double x);
@@ -206,6 +215,7 @@ class TimelineController : public QObject {
     std::unique_ptr<WaveformLibrary> m_waveforms;
     double m_pps = timeline::kStartPps;
     double m_viewportWidth = 0;
+    double m_viewportHeight = 0;
     double m_windowWidth = 0;
     double m_windowHeight = 0;
     double m_scrollX = 0;

@@ -209,6 +209,23 @@ class TimelineViewTest : public QObject {
         QTRY_COMPARE(flick->property("contentX").toDouble(), scene.store().playhead() / sec * 64);
     }
 
+    void aPlainWheelMovesAlongTimeWhenTheLanesFit() {
+        ProjectBuilder built;
+        built.main(built.asset("video", 60 * sec, 12), 60 * sec);
+        TimelineScene scene(built.project, {1280, 820}, 250);
+        QVERIFY(scene.timeline->wheelScrollsTime());
+        for (int i = 0; i < 4; ++i)
+            wheel(scene.app.window, scene.at(100, 60), -120, Qt::NoModifier);
+        // 4 notches of 48 px at 64 px/s: about 3 s (each step lands on a
+        // frame, and the next one starts there), on a frame.
+        const double frames = scene.store().playhead() / (sec / 30.0);
+        QCOMPARE(scene.store().playhead(), roundHalfUp(std::round(frames) * sec / 30.0));
+        QVERIFY(std::abs(scene.store().playhead() - 3 * sec) < 3 * sec / 30.0);
+        QCOMPARE(scene.timeline->pps(), 64.0);
+        wheel(scene.app.window, scene.at(100, 60), 120 * 10, Qt::NoModifier);
+        QCOMPARE(scene.store().playhead(), 0.0);
+    }
+
     void clickingTheRulerSeeks() {
         ProjectBuilder built;
         const auto clip = built.main(built.asset("video", 10 * sec), 10 * sec);
