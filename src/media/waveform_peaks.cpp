@@ -124,7 +124,8 @@ WaveformLibrary::~WaveformLibrary() = default;
 const WaveformPeaks* WaveformLibrary::peaksFor(const std::string& projectId,
                                                const MediaAsset& media) {
     if (const auto found = m_known.find(media.id); found != m_known.end()) return &found->second;
-    if (media.kind == "image" || !m_asked.insert(media.id).second) return nullptr;
+    const bool silent = media.kind == "image" || media.hasAudio == false;
+    if (silent || !m_asked.insert(media.id).second) return nullptr;
     m_queue.push_back({projectId, media});
     startNext();
     return nullptr;
