@@ -1,7 +1,6 @@
 #include "waveform_peaks.h"
 
 #include "media_error.h"
-#include "media_path.h"
 #include "picked_files.h"
 #include "worker.h"
 
@@ -19,6 +18,14 @@ namespace ruvo {
 namespace {
 
 constexpr char kTag[8] = {'R', 'V', 'P', 'E', 'A', 'K', 'S', '1'};
+
+// "<id>.peaks" beside the media copy. The id comes from a project file, so
+// one that could name another folder is refused.
+std::string peaksFileName(const std::string& mediaId) {
+    if (mediaId.empty() || mediaId.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
+        throw MediaError("Identificador de medio no válido");
+    return mediaId + ".peaks";
+}
 
 std::uint8_t level(float peak) {
     return static_cast<std::uint8_t>(std::clamp(std::ceil(peak * 255.0f), 0.0f, 255.0f));
@@ -145,10 +152,7 @@ void WaveformLibrary::startNext() {
             if (!source.ok()) return finish(id, {std::nullopt, source.error});
             std::optional<std::filesystem::path> stored;
             try {
-                // The id comes from a project file: only our own form of a
-                // name may make a path, beside the project's copy.
-                if (!pickedFile(id))
-                    stored = source.value->parent_path() / mediaFileName("media/" + id + ".peaks");
+                if (!m_media.pickedFile(id)) stored = source.value->parent_path() / peaksFileName(id);
             } catch (const std::exception& failure) {
                 return finish(id, {std::nullopt, failure.what()});
             }
