@@ -197,11 +197,6 @@ double TimelineController::mainHeight() const {
     return main ? main->height : 0;
 }
 
-QString TimelineController::selectedId() const {
-    return m_store && m_store->selectedId() ? QString::fromStdString(*m_store->selectedId())
-                                            : QString();
-}
-
 const Peaks* TimelineController::peaksFor(const MediaAsset& media) {
     if (!m_waveforms || !m_store || !m_store->project()) return nullptr;
     return m_waveforms->peaksFor((*m_store->project())->id, media);

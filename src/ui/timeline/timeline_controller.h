@@ -62,7 +62,6 @@ class TimelineController : public QObject {
     Q_PROPERTY(bool mainMuted READ mainMuted NOTIFY layoutChanged)
     Q_PROPERTY(QString muteName READ muteName NOTIFY layoutChanged)
     Q_PROPERTY(QString muteIcon READ muteIcon NOTIFY layoutChanged)
-    Q_PROPERTY(QString selectedId READ selectedId NOTIFY layoutChanged)
     Q_PROPERTY(ruvo::ClipListModel* clips READ clips CONSTANT)
   public:
     explicit TimelineController(QObject* parent = nullptr);
@@ -111,9 +110,7 @@ class TimelineController : public QObject {
         return mainMuted() ? QStringLiteral("Activar audio") : QStringLiteral("Silenciar audio");
     }
     QString muteIcon() const { return mainMuted() ? QStringLiteral("mute") : QStringLiteral("volume"); }
-    QString selectedId() const;
     ClipListModel* clips() { return &m_clips; }
-    const timeline::TimelineLayout& layout() const { return m_layout; }
 
     Q_INVOKABLE void zoomIn();
     Q_INVOKABLE void zoomOut();
