@@ -6,9 +6,11 @@
 // toast-info, toast-error, export-pick, export-run, export-done,
 // export-error, editor (a real clip and a photo imported, a frozen frame
 // selected and its toast), stage-selection (a title selected on the
-// picture), icons.
+// picture), timeline (clips of every kind, a transition and a selection),
+// icons.
 
 #include "app_harness.h"
+#include "finders.h"
 #include "icon_set.h"
 #include "sample_projects.h"
 #include "shown_dialog.h"
@@ -253,6 +255,44 @@ int main(int argc, char** argv) {
              // The still and the filmstrip arrive in the background.
              QTest::qWait(1500);
              return editor->hasSelection() && app.state->toast()->visible();
+         }},
+        {"timeline",
+         [&] {
+             // Clips of every kind, a transition, and a selection with its
+             // handles; the filmstrip and the sound's peaks come in the
+             // background.
+             if (!app.openNewProject()) return false;
+             auto* editor = app.state->editor();
+             const auto media = [](const char* name) {
+                 return QUrl::fromLocalFile(QString(RUVO_MEDIA_FIXTURES "/") + name);
+             };
+             editor->importFiles({media("clip_h264.mp4"), media("photo.jpg")}, 0, "main");
+             if (!QTest::qWaitFor([&] { return editor->mainClips().size() == 2; }, 10000))
+                 return false;
+             editor->importFiles({media("tone.mp3")}, 0, "main");
+             editor->importFiles({media("clip_h264.mp4")}, 1e6, "overlay");
+             if (!QTest::qWaitFor([&] { return editor->itemCount() == 4; }, 10000)) return false;
+             editor->addSticker(QString::fromUtf8("🎉"));
+             auto& store = app.state->editorStore();
+             ruvo::TextItem title = ruvo::createTextItem("Hola Oaxaca", 3500000, 2500000);
+             store.edit([&](ruvo::Project& project) {
+                 auto& main = project.tracks[0].write();
+                 std::get<ruvo::MediaItem>(main.items[0].write()).transitionOut =
+                     ruvo::TimedLook{"dissolve", 500000, {}};
+                 auto& text = project.tracks[*ruvo::findTextTrack(project)].write();
+                 text.items.emplace_back(ruvo::Item(title));
+                 ruvo::TextItem said = ruvo::createTextItem("así se dice", 500000, 1500000);
+                 said.isSubtitle = true;
+                 project.tracks[ruvo::getOrCreateSubtitlesTrack(project)].write().items.emplace_back(ruvo::Item(said));
+             });
+             editor->closePanel();
+             editor->seek(3e6);
+             store.select(title.id);
+             app.state->toast()->hide();
+             // The lower lanes too: the sound's waveform.
+             app.one("Línea de tiempo")->setProperty("contentY", 40);
+             QTest::qWait(2000);
+             return editor->hasSelection();
          }},
         {"export-pick", [&] { return openExport(plain); }},
         {"export-run",

@@ -115,7 +115,7 @@ Item {
         }
 
         // Timeline slot.
-        InterimTimeline {
+        TimelineView {
             visible: !screen.full
             editor: screen.editor
             Layout.columnSpan: screen.wide ? 3 : 1
