@@ -67,8 +67,10 @@ void PanelModel::apply(Apply how, const Change& change) {
         m_store->edit(change);
         return;
     }
+    // Every step starts again from the gesture's snapshot, so that steps
+    // that round (a speed's duration) do not add up their rounding.
     beginGesture();
-    m_store->live(change);
+    m_store->liveFrom(*m_gesture, change);
 }
 
 void PanelModel::changeSelected(Apply how, const std::function<void(Project&, Item&)>& change) {
@@ -79,6 +81,17 @@ void PanelModel::changeSelected(Apply how, const std::function<void(Project&, It
         if (!at || !fits(p, *at->item)) return;
         Item& item = p.tracks[at->track].write().items[at->index].write();
         change(p, item);
+    });
+}
+
+void PanelModel::changeFromSelected(const std::function<void(Project&, const Item&)>& change) {
+    if (!m_store || !m_store->selectedId()) return;
+    const std::string id = *m_store->selectedId();
+    apply(Apply::Edit, [&](Project& p) {
+        const auto at = findItem(p, id);
+        if (!at || !fits(p, *at->item)) return;
+        const Item copy = *at->item;
+        change(p, copy);
     });
 }
 

@@ -7,7 +7,7 @@
 //
 // The gesture protocol: a press (pointer or key) on a slider takes a snapshot
 // of the project unless one is held; every value change takes one if none is
-// held and applies with `live`; the release, key release or focus loss ends
+// held and applies from that snapshot with `liveFrom`; the release, key release or focus loss ends
 // the gesture with one `commitFrom`. A drag is one undo step, and so is each
 // key press.
 
@@ -59,6 +59,10 @@ class PanelModel : public QObject {
     const Item* selected() const;
     // The selected item when it fits, else null.
     const Item* subject() const;
+    template <class T> const T* subjectAs() const {
+        const Item* item = subject();
+        return item ? std::get_if<T>(item) : nullptr;
+    }
     virtual bool fits(const Project& project, const Item& item) const;
 
     // A change of the whole project, as one step or as a gesture's step.
@@ -66,6 +70,14 @@ class PanelModel : public QObject {
     // A change of the selected item, made only while the item it finds in
     // the project the change runs on still fits the panel.
     void changeSelected(Apply how, const std::function<void(Project&, Item&)>& change);
+    template <class T> void changeSelectedAs(Apply how, const std::function<void(T&)>& change) {
+        changeSelected(how, [&](Project&, Item& item) {
+            if (auto* typed = std::get_if<T>(&item)) change(*typed);
+        });
+    }
+    // A change of the project that starts from a copy of the selected item,
+    // made only while that item still fits (for "apply to all").
+    void changeFromSelected(const std::function<void(Project&, const Item&)>& change);
 
   private:
     EditorController* m_editor = nullptr;
