@@ -11,7 +11,7 @@ Item {
     implicitHeight: wide ? 56 : Theme.toolBarHeight
 
     ToolBar {
-        id: model
+        id: tools
         editor: bar.editor
         openPanel: bar.editor.openPanel ?? ""
     }
@@ -33,7 +33,7 @@ Item {
             leftPadding: 8
             rightPadding: 8
             Repeater {
-                model: model.tools
+                model: tools.tools
                 ToolButton {
                     required property var modelData
                     objectName: "tool_" + modelData.id
@@ -42,7 +42,7 @@ Item {
                     enabled: modelData.enabled
                     active: modelData.active
                     wide: bar.wide
-                    onClicked: model.trigger(modelData.id)
+                    onClicked: tools.trigger(modelData.id)
                 }
             }
         }

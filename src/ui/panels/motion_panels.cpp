@@ -93,6 +93,13 @@ QString AnimPanel::formatDuration(double seconds) const {
     return durationText(seconds);
 }
 
+QVariantMap AnimPanel::preview(const QString& id, double loop) const {
+    // The motion takes the first 60 % of the loop and holds after it.
+    const double p = std::clamp(loop / 0.6, 0.0, 1.0);
+    const auto pose = render::animOffsets(id.toStdString(), m_exit ? 1 - p : p);
+    return {{"dx", pose.dx}, {"dy", pose.dy}, {"s", pose.s}, {"r", pose.r}, {"a", pose.a}};
+}
+
 void AnimPanel::choose(const QString& id) {
     const std::string chosen = id.toStdString();
     const bool exit = m_exit;
@@ -149,6 +156,29 @@ double TransitionPanel::longest() const {
 
 QString TransitionPanel::formatDuration(double seconds) const {
     return durationText(seconds);
+}
+
+QVariantMap TransitionPanel::preview(const QString& id, double loop) const {
+    // The junction plays in the middle of the loop: first layer, change, second layer.
+    const double p = std::clamp((loop - 0.3) / 0.4, 0.0, 1.0);
+    const double n = render::easeOutCubic(p);
+    QVariantMap layer{{"x", 0.0}, {"y", 0.0}, {"opacity", 1.0}, {"scale", 1.0},
+                      {"rotation", 0.0}, {"flash", 0.0}, {"wipe", 1.0}};
+    if (id == "slideLeft")
+        layer["x"] = 1 - n;
+    else if (id == "slideUp")
+        layer["y"] = 1 - n;
+    else if (id == "wipe" || id == "circle")
+        layer["wipe"] = n;
+    else if (id == "zoom")
+        layer["scale"] = 0.5 + 0.5 * n, layer["opacity"] = n;
+    else if (id == "spin")
+        layer["rotation"] = -180 * (1 - n), layer["opacity"] = n;
+    else if (id == "black" || id == "white")
+        layer["opacity"] = p < 0.5 ? 0.0 : 1.0, layer["flash"] = 1 - std::abs(2 * p - 1);
+    else
+        layer["opacity"] = n;
+    return layer;
 }
 
 void TransitionPanel::choose(const QString& id) {

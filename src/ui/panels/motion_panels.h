@@ -5,6 +5,7 @@
 #include "panel_model.h"
 
 #include <QVariantList>
+#include <QVariantMap>
 
 namespace ruvo {
 
@@ -33,6 +34,9 @@ class AnimPanel : public PanelModel {
     double longest() const;
 
     Q_INVOKABLE QString formatDuration(double seconds) const;
+    // A tile preview's pose at a point of its loop (0 to 1): dx, dy (half
+    // the tile), s, r, a; the exit tab plays the motion backwards.
+    Q_INVOKABLE QVariantMap preview(const QString& id, double loop) const;
     // "" empties the slot.
     Q_INVOKABLE void choose(const QString& id);
     Q_INVOKABLE void setDuration(double seconds);
@@ -61,6 +65,10 @@ class TransitionPanel : public PanelModel {
     double longest() const;
 
     Q_INVOKABLE QString formatDuration(double seconds) const;
+    // A tile preview's upper layer at a point of its loop (0 to 1): x, y
+    // (fractions of the tile), opacity, scale, rotation, and flash (the
+    // black or white over both).
+    Q_INVOKABLE QVariantMap preview(const QString& id, double loop) const;
     // "" removes the transition.
     Q_INVOKABLE void choose(const QString& id);
     Q_INVOKABLE void setDuration(double seconds);
