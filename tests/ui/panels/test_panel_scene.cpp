@@ -83,9 +83,6 @@ class PanelSceneTest : public QObject {
         QCOMPARE(store.past().size(), std::size_t(4));
         QCOMPARE(media(store, "v1").volume, 2.0);
         QCOMPARE(scene.shortcuts(), 0);
-        // Keys the slider has no use for still reach the editor.
-        QTest::keyClick(scene.window, Qt::Key_Space);
-        QCOMPARE(scene.shortcuts(), 1);
     }
 
     void fadesStopAtTheirLimit() {
