@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
         {"sheet",
          [&] {
              if (!app.openNewProject()) return false;
-             app.click(app.one("Agregar texto"));
+             app.click(app.one("Texto", "tool.text"));
              settle();
              app.type(QString::fromUtf8("¡Hola desde Oaxaca! 🌮"));
              return true;
