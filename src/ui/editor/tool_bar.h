@@ -43,7 +43,7 @@ std::vector<Tool> toolSet(const Project& project, const std::optional<std::strin
 
 class ToolBar : public QObject {
     Q_OBJECT
-    QML_ELEMENT
+    QML_NAMED_ELEMENT(ToolBarModel)
     Q_PROPERTY(ruvo::EditorController* editor READ editor WRITE setEditor NOTIFY editorChanged)
     // The editor's open panel kind; the view binds it so active tools follow.
     Q_PROPERTY(QString openPanel READ openPanel WRITE setOpenPanel NOTIFY toolsChanged)

@@ -9,7 +9,7 @@ ToolPanel {
 
     PanelFrame {
         id: chosen
-        kind: host.editor.openPanel ?? ""
+        kind: host.editor.openPanel
     }
 
     title: chosen.title

@@ -11,7 +11,7 @@ FocusScope {
     default property alias body: content.data
     signal closeRequested()
 
-    implicitHeight: wide ? column.implicitHeight : Math.max(210, column.implicitHeight + 12)
+    implicitHeight: Math.max(wide ? 0 : 210, header.height + content.height)
     Accessible.role: Accessible.Dialog
     Accessible.name: title
 
@@ -34,36 +34,44 @@ FocusScope {
         }
     }
 
-    Column {
-        id: column
+    Item {
+        id: header
         width: parent.width
-        Item {
-            width: parent.width
-            height: 52
-            Text {
-                anchors.left: parent.left
-                anchors.leftMargin: 16
-                anchors.verticalCenter: parent.verticalCenter
-                text: frame.title
-                color: Theme.text
-                font.family: Theme.face
-                font.weight: Font.Bold
-                font.pixelSize: 15
-            }
-            IconButton {
-                anchors.right: parent.right
-                anchors.rightMargin: 8
-                anchors.verticalCenter: parent.verticalCenter
-                width: 36
-                height: 36
-                iconName: "check"
-                Accessible.name: "Listo"
-                onClicked: frame.closeRequested()
-            }
+        height: 52
+        Text {
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            text: frame.title
+            color: Theme.text
+            font.family: Theme.face
+            font.weight: Font.Bold
+            font.pixelSize: 15
         }
+        IconButton {
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            width: 36
+            height: 36
+            iconName: "check"
+            Accessible.name: "Listo"
+            onClicked: frame.closeRequested()
+        }
+    }
+    // The body scrolls when the frame is shorter than the panel.
+    Flickable {
+        id: scroller
+        anchors.top: header.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        contentWidth: width
+        contentHeight: content.height
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
         Item {
             id: content
-            width: parent.width
+            width: scroller.width
             height: childrenRect.height + 12
         }
     }

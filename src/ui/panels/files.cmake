@@ -19,6 +19,7 @@ list(APPEND RUVO_UI_QML
     panels/AudioView.qml
     panels/FormatView.qml
     panels/CanvasView.qml
+    panels/RecordView.qml
 )
 list(APPEND RUVO_UI_SOURCES
     panels/panel_model.h panels/panel_model.cpp
@@ -30,4 +31,5 @@ list(APPEND RUVO_UI_SOURCES
     panels/text_style_panel.h panels/text_style_panel.cpp
     panels/project_panels.h panels/project_panels.cpp
     panels/filter_tiles.h panels/filter_tiles.cpp
+    panels/record_panel.h panels/record_panel.cpp
 )
