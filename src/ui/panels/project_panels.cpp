@@ -3,7 +3,6 @@
 #include "editor_controller.h"
 #include "factories.h"
 
-#include <QMetaObject>
 
 namespace ruvo {
 
@@ -51,9 +50,15 @@ constexpr BlurLevel kBlurs[] = {{"Suave", 0.4}, {"Medio", 0.8}, {"Fuerte", 1.4}}
 constexpr const char* kBackgrounds[] = {"#000000", "#FFFFFF", "#0B0F1C", "#2F6BFF",
                                         "#22D3FF", "#FFE14D", "#FF4FA3", "#4FD99A"};
 
-// Runs one of the editor controller's commands by name, when there is one.
-void invokeOn(EditorController* editor, const char* invoke, const QString& argument) {
-    if (editor) QMetaObject::invokeMethod(editor, invoke, Q_ARG(QString, argument));
+// Runs one of the editor controller's commands, when there is an editor.
+void run(EditorController* editor, std::string_view invoke, const QString& argument) {
+    if (!editor) return;
+    if (invoke == "pickFiles")
+        editor->pickFiles(argument);
+    else if (invoke == "setOpenPanel")
+        editor->setOpenPanel(argument);
+    else if (invoke == "addSticker")
+        editor->addSticker(argument);
 }
 
 } // namespace
@@ -78,7 +83,7 @@ void StickerPanel::setCategory(int index) {
 }
 
 void StickerPanel::add(const QString& emoji) {
-    invokeOn(editor(), "addSticker", emoji);
+    run(editor(), "addSticker", emoji);
     emit stickerChosen(emoji);
 }
 
@@ -95,7 +100,7 @@ QVariantList AudioPanel::choices() const {
 void AudioPanel::choose(const QString& id) {
     for (const auto& choice : kAudioChoices)
         if (id == choice.id) {
-            invokeOn(editor(), choice.invoke, choice.argument);
+            run(editor(), choice.invoke, choice.argument);
             emit chosen(choice.invoke, choice.argument);
         }
 }
