@@ -27,8 +27,7 @@ struct PreprocessFreer {
 } // namespace
 
 // The file being written: muxer, Opus encoder and the noise suppressor.
-// Used only by the encoding thread once recording runs.
-struct VoiceRecorder::Encoder {
+struct VoiceEncoder::State {
     AVFormatContext* format = nullptr;
     ff::Codec codec;
     AVStream* stream = nullptr;
@@ -39,16 +38,16 @@ struct VoiceRecorder::Encoder {
     long long pts = 0;
     long long sinceFlush = 0;
 
-    explicit Encoder(const std::filesystem::path& file) {
+    explicit State(const std::filesystem::path& file) {
         ff::check(avformat_alloc_output_context2(&format, nullptr, "webm", file.c_str()));
         const AVCodec* opus = avcodec_find_encoder_by_name("libopus");
         if (!opus) throw MediaError("libopus no está disponible");
         codec.reset(avcodec_alloc_context3(opus));
-        codec->sample_rate = kSampleRate;
+        codec->sample_rate = VoiceRecorder::kSampleRate;
         codec->sample_fmt = AV_SAMPLE_FMT_S16;
         codec->bit_rate = 64000;
         av_channel_layout_default(&codec->ch_layout, 1);
-        codec->time_base = AVRational{1, kSampleRate};
+        codec->time_base = AVRational{1, VoiceRecorder::kSampleRate};
         if (format->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         AVDictionary* options = nullptr;
         av_dict_set(&options, "application", "voip", 0);
@@ -62,12 +61,12 @@ struct VoiceRecorder::Encoder {
         ff::check(avio_open(&format->pb, file.c_str(), AVIO_FLAG_WRITE));
         ff::check(avformat_write_header(format, nullptr));
 
-        clean.reset(speex_preprocess_state_init(kCleanFrame, kSampleRate));
+        clean.reset(speex_preprocess_state_init(kCleanFrame, VoiceRecorder::kSampleRate));
         int on = 1;
         speex_preprocess_ctl(clean.get(), SPEEX_PREPROCESS_SET_DENOISE, &on);
     }
 
-    ~Encoder() {
+    ~State() {
         if (format && format->pb) avio_closep(&format->pb);
         avformat_free_context(format);
     }
@@ -94,7 +93,7 @@ struct VoiceRecorder::Encoder {
     void send(const int16_t* samples, int count) {
         frame->nb_samples = count;
         frame->format = AV_SAMPLE_FMT_S16;
-        frame->sample_rate = kSampleRate;
+        frame->sample_rate = VoiceRecorder::kSampleRate;
         ff::check(av_channel_layout_copy(&frame->ch_layout, &codec->ch_layout));
         ff::check(av_frame_get_buffer(frame.get(), 0));
         std::memcpy(frame->data[0], samples, std::size_t(count) * sizeof(int16_t));
@@ -122,12 +121,26 @@ struct VoiceRecorder::Encoder {
     }
 };
 
+VoiceEncoder::VoiceEncoder(const std::filesystem::path& file)
+    : m_state(std::make_unique<State>(file)) {}
+
+VoiceEncoder::~VoiceEncoder() = default;
+
+void VoiceEncoder::add(const int16_t* samples, std::size_t count) {
+    m_state->pending.insert(m_state->pending.end(), samples, samples + count);
+    m_state->encode(false);
+}
+
+void VoiceEncoder::finish() {
+    m_state->encode(true);
+}
+
 VoiceRecorder::VoiceRecorder(std::filesystem::path file) : m_file(std::move(file)) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw MediaError(SDL_GetError());
     try {
-        m_encoder = std::make_unique<Encoder>(m_file);
+        m_encoder = std::make_unique<VoiceEncoder>(m_file);
         SDL_AudioSpec want{};
-        want.freq = kSampleRate;
+        want.freq = VoiceRecorder::kSampleRate;
         want.format = AUDIO_S16SYS;
         want.channels = 1;
         want.samples = 1024;
@@ -165,12 +178,13 @@ void VoiceRecorder::run() {
                                                     Uint32(buffer.size() * sizeof(int16_t)));
                 if (got == 0) break;
                 const std::size_t count = got / sizeof(int16_t);
-                m_encoder->pending.insert(m_encoder->pending.end(), buffer.begin(),
-                                          buffer.begin() + std::ptrdiff_t(count));
+                m_encoder->add(buffer.data(), count);
                 m_samples += (long long)count;
             }
-            m_encoder->encode(last);
-            if (last) return;
+            if (last) {
+                m_encoder->finish();
+                return;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     } catch (const std::exception& failure) {

@@ -10,6 +10,7 @@
 #include "micros.h"
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,6 +18,27 @@
 #include <thread>
 
 namespace ruvo {
+
+// The cleaning and encoding half of a recording: 16-bit mono samples at
+// 48 kHz in, noise-suppressed Opus in a WebM file out, written in pieces as
+// the samples come. One thread at a time.
+class VoiceEncoder {
+  public:
+    // Throws MediaError when the file or the encoder cannot be opened.
+    explicit VoiceEncoder(const std::filesystem::path& file);
+    ~VoiceEncoder();
+    VoiceEncoder(const VoiceEncoder&) = delete;
+    VoiceEncoder& operator=(const VoiceEncoder&) = delete;
+
+    // Throws MediaError.
+    void add(const int16_t* samples, std::size_t count);
+    // Encodes what is left and closes the file. Throws MediaError.
+    void finish();
+
+  private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 class VoiceRecorder {
   public:
@@ -48,11 +70,10 @@ class VoiceRecorder {
     double seconds() const { return double(m_samples.load()) / kSampleRate; }
 
   private:
-    struct Encoder;
     void run();
 
     std::filesystem::path m_file;
-    std::unique_ptr<Encoder> m_encoder;
+    std::unique_ptr<VoiceEncoder> m_encoder;
     unsigned m_device = 0;
     std::atomic<bool> m_stopping{false};
     std::atomic<long long> m_samples{0};
