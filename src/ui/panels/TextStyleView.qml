@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls as Controls
 import Ruvo
 
 Column {
@@ -53,6 +54,9 @@ Column {
                     required property var modelData
                     iconName: modelData.icon
                     Accessible.name: modelData.label
+                    Controls.ToolTip.text: modelData.label
+                    Controls.ToolTip.visible: hovered
+                    Controls.ToolTip.delay: 500
                     checked: modelData.pressed
                     onClicked: ctl.choosePosition(modelData.y)
                 }

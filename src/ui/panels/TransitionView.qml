@@ -29,29 +29,29 @@ Column {
             LookTile {
                 id: tile
                 required property var modelData
-                readonly property var layer: ctl.preview(modelData.id, view.loop)
+                readonly property var look: ctl.preview(modelData.id, view.loop)
                 text: modelData.label
                 checked: ctl.current === modelData.id
                 onClicked: ctl.choose(modelData.id)
                 Rectangle { anchors.fill: parent; color: "#2f6bff" }
                 Item {
-                    width: 64 * tile.layer.wipe
+                    width: 64 * tile.look.wipe
                     height: 64
                     clip: true
                     Rectangle {
                         width: 64; height: 64
-                        x: tile.layer.x * 64
-                        y: tile.layer.y * 64
-                        opacity: tile.layer.opacity
-                        scale: tile.layer.scale
-                        rotation: tile.layer.rotation
+                        x: tile.look.x * 64
+                        y: tile.look.y * 64
+                        opacity: tile.look.opacity
+                        scale: tile.look.scale
+                        rotation: tile.look.rotation
                         color: "#22d3ff"
                     }
                 }
                 Rectangle {
                     anchors.fill: parent
                     color: modelData.id === "white" ? "#ffffff" : "#000000"
-                    opacity: tile.layer.flash
+                    opacity: tile.look.flash
                 }
             }
         }
