@@ -1,5 +1,6 @@
 #include "app_harness.h"
 
+#include "factories.h"
 #include "finders.h"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -89,10 +90,42 @@ class EditorPanelsTest : public QObject {
         QTRY_COMPARE(app.state->editor()->openPanel(), QString());
     }
 
+    void theMuteToolShowsBothFaces() {
+        AppHarness app;
+        QVERIFY(app.openNewProject());
+        EditorStore& store = app.state->editorStore();
+        std::string id;
+        store.edit([&](Project& p) {
+            MediaAsset song;
+            song.id = newId();
+            song.kind = "audio";
+            song.path = "media/" + song.id + ".m4a";
+            song.durationUs = 4 * kSecond;
+            song.hasAudio = true;
+            p.media.write().push_back({song.id, song});
+            MediaItem item = createMediaItem(song);
+            id = item.id;
+            p.tracks[getOrCreateAudioTrack(p)].write().items.emplace_back(item);
+        });
+        app.state->editor()->select(QString::fromStdString(id));
+        QTRY_COMPARE(toolIds(app), (QStringList{"split", "volume", "speed", "mute", "dup", "del"}));
+        QVERIFY(app.one("Silenciar", "tool.mute"));
+        app.click(app.one("Silenciar", "tool.mute"));
+        QTRY_VERIFY(app.one("Con sonido", "tool.mute"));
+        app.click(app.one("Con sonido", "tool.mute"));
+        QTRY_VERIFY(app.one("Silenciar", "tool.mute"));
+        QCOMPARE(store.past().size(), std::size_t(3));
+    }
+
     void aVoiceOverLandsOnTheAudioLaneWhenThePanelCloses() {
         AppHarness app;
         QVERIFY(app.openNewProject());
         EditorStore& store = app.state->editorStore();
+        // Something to record over, and the playhead a second into it.
+        app.state->editor()->addSticker("😎");
+        app.state->editor()->select("");
+        app.state->editor()->closePanel();
+        app.state->editor()->seek(kSecond);
         QTRY_VERIFY(app.one("Audio", "tool.audio"));
         app.click(app.one("Audio", "tool.audio"));
         QTRY_VERIFY(app.one("Grabar voz", ""));
@@ -101,14 +134,16 @@ class EditorPanelsTest : public QObject {
         QTRY_VERIFY(app.one("Grabar"));
         app.click(app.one("Grabar"));
         QTRY_VERIFY(app.one("Detener"));
-        QTest::qWait(1200);
+        QTest::qWait(600);
+        app.state->editor()->seek(2 * kSecond); // the take stays where it began
+        QTest::qWait(600);
         app.click(app.one("Listo")); // closing the panel still adds the take
         QTRY_COMPARE(app.state->editor()->openPanel(), QString());
         QTRY_VERIFY_WITH_TIMEOUT(audioLane(**store.project()) &&
                                      !audioLane(**store.project())->items.empty(),
                                  15000);
         const auto& take = std::get<MediaItem>(*audioLane(**store.project())->items.front());
-        QCOMPARE(take.start, 0.0);
+        QCOMPARE(take.start, double(kSecond));
         QVERIFY(take.duration > 0.8 * kSecond);
         const MediaAsset* asset = findMedia(**store.project(), take.mediaId);
         QVERIFY(asset);
