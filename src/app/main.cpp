@@ -4,6 +4,7 @@
 #include "app_state.h"
 #include "file_service.h"
 #include "paths.h"
+#include "spanish_translations.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationDomain(QStringLiteral("ruvo.app"));
     QCoreApplication::setApplicationName(QStringLiteral("Ruvo"));
     QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+    ruvo::installSpanishTranslations(application);
     try {
         const auto paths = ruvo::host::Paths::forUser();
         ruvo::AppState state({ruvo::host::FileService::forUser(paths), paths});

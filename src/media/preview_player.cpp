@@ -143,6 +143,12 @@ void PreviewPlayer::fetchStill(const std::shared_ptr<Still>& still) {
                 if (still->seq != m_scrubSeq) return; // superseded: its frames go with it
                 auto& cursor = m_stillCursors[fetch.clipId];
                 if (!cursor) cursor = std::make_unique<FrameCursor>(fetch.reader);
+                // The cursor walks on from its frame to a target up to 1.5 s
+                // ahead, and starts again from a key frame otherwise.
+                const FramePtr last = cursor->current();
+                if (!last || fetch.at + FrameCursor::kTolerance < last->timestamp ||
+                    fetch.at - last->timestamp > FrameCursor::kJumpThreshold)
+                    ++m_stillRestarts;
                 // Before the first frame this gives that first frame, as a
                 // fresh sequence from there would.
                 still->frames[fetch.clipId] = cursor->seekExact(fetch.at);

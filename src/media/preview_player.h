@@ -99,6 +99,9 @@ class PreviewPlayer {
     // Stills drawn so far, and the time of the last one.
     int stillsDrawn() const { return m_stillsDrawn; }
     Micros lastStillTime() const { return m_lastStillTime; }
+    // Stills that decoded from a key frame rather than continuing the
+    // decoding of the still before.
+    int stillRestarts() const { return m_stillRestarts.load(); }
     // The clips that have a playback cursor now.
     std::vector<std::string> cursorIds() const;
     const QImage& canvas() const { return m_canvas; }
@@ -135,6 +138,7 @@ class PreviewPlayer {
     // Touched only on the still worker.
     std::map<std::string, std::unique_ptr<FrameCursor>> m_stillCursors;
     std::unique_ptr<QThreadPool> m_stillWorker;
+    std::atomic<int> m_stillRestarts = 0;
     std::unique_ptr<QThreadPool> m_closer;
     struct AudioThread {
         std::thread thread;

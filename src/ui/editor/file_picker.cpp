@@ -17,7 +17,10 @@ void FilePicker::open(const QStringList& filters, const QString& folder) {
     m_dialog->setFileMode(QFileDialog::ExistingFiles);
     m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
     m_dialog->setNameFilters(filters);
-    connect(m_dialog, &QFileDialog::urlsSelected, this, &FilePicker::picked);
+    // The widget dialog and the platform's own report the choice
+    // differently; both have it in selectedUrls once accepted.
+    connect(m_dialog, &QDialog::accepted, this,
+            [this, dialog = m_dialog] { emit picked(dialog->selectedUrls()); });
     m_dialog->open();
 }
 
