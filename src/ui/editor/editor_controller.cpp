@@ -61,11 +61,10 @@ void EditorController::begin(Snapshot project) {
     m_player->setSurface(m_viewer);
     m_editor.open(std::move(project));
     m_autosaveTimer = m_timers();
+    // The autosave gives the whole sentence of its toast.
     m_autosave = std::make_unique<Autosave>(
-        m_editor, m_store, *m_autosaveTimer, [this](const std::string& message) {
-            m_toast.showError(QStringLiteral("No pudimos guardar el proyecto: ") +
-                              QString::fromStdString(message));
-        });
+        m_editor, m_store, *m_autosaveTimer,
+        [this](const std::string& message) { m_toast.showError(QString::fromStdString(message)); });
     requestFilmstrips();
     emit panelChanged();
 }
@@ -568,12 +567,13 @@ void EditorController::transitionAt(const QString& itemId) {
     setOpenPanel(QStringLiteral("transition"));
 }
 
+// The buttons rest during playback; the keys act then too.
 void EditorController::undo() {
-    if (canUndo()) m_editor.undo();
+    m_editor.undo();
 }
 
 void EditorController::redo() {
-    if (canRedo()) m_editor.redo();
+    m_editor.redo();
 }
 
 void EditorController::escape() {
