@@ -51,27 +51,40 @@ struct Run {
     double longestStallMs = 0;
 };
 
+// A 1 ms timer on the interface thread and the longest gap between its ticks.
+struct StallWatch {
+    QElapsedTimer clock;
+    QTimer ticker;
+    double lastTick = 0, longest = 0;
+    StallWatch() {
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [this] { tick(); });
+        clock.start();
+        ticker.start(1);
+    }
+    double now() const { return double(clock.nsecsElapsed()) / 1e6; }
+    void tick() {
+        longest = std::max(longest, now() - lastTick);
+        lastTick = now();
+    }
+    // The time so far and the longest stall, the one still running included.
+    Run stop() {
+        tick();
+        ticker.stop();
+        return {lastTick, longest};
+    }
+};
+
 Run tiles(const QString& assetId, const QString& thumb) {
     auto& cache = FilterTileCache::instance();
     const int size = 128; // a 64 px tile on doubled pixels
-    QElapsedTimer clock;
-    double lastTick = 0, longest = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const double now = clock.nsecsElapsed() / 1e6;
-        longest = std::max(longest, now - lastTick);
-        lastTick = now;
-    });
+    StallWatch watch;
     int missing = 0;
-    clock.start();
-    ticker.start(1);
     for (const auto& preset : render::filterPresets()) {
         const QString id = QString::fromUtf8(preset.id.data(), qsizetype(preset.id.size()));
         if (cache.tile(assetId, thumb, id, size).isNull()) ++missing;
     }
-    longest = std::max(longest, clock.nsecsElapsed() / 1e6 - lastTick);
-    lastTick = clock.nsecsElapsed() / 1e6;
+    watch.tick();
     QMetaObject::Connection ready;
     QEventLoop loop;
     ready = QObject::connect(&cache, &FilterTileCache::ready, [&] {
@@ -79,9 +92,7 @@ Run tiles(const QString& assetId, const QString& thumb) {
     });
     if (missing > 0) loop.exec();
     QObject::disconnect(ready);
-    const double all = clock.nsecsElapsed() / 1e6;
-    ticker.stop();
-    return {all, std::max(longest, all - lastTick)};
+    return watch.stop();
 }
 
 void collectTiles(QQuickItem* item, QList<QQuickItem*>& into) {
@@ -116,17 +127,7 @@ Window { width: 420; height: 400; visible: true
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     auto* view = window->findChild<QQuickItem*>("view");
     view->findChild<PanelModel*>("panelModel")->setStore(&store);
-    QElapsedTimer clock;
-    double lastTick = 0, longest = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const double now = clock.nsecsElapsed() / 1e6;
-        longest = std::max(longest, now - lastTick);
-        lastTick = now;
-    });
-    clock.start();
-    ticker.start(1);
+    StallWatch watch;
     store.select(clip.id);
     QList<QQuickItem*> tiles;
     collectTiles(window->contentItem(), tiles);
@@ -139,8 +140,7 @@ Window { width: 420; height: 400; visible: true
     });
     poll.start(0);
     loop.exec();
-    const double all = clock.nsecsElapsed() / 1e6;
-    return {all, std::max(longest, all - lastTick)};
+    return watch.stop();
 }
 
 } // namespace
