@@ -11,7 +11,6 @@
 
 #include "edit_ops.h"
 #include "factories.h"
-#include "picked_files.h"
 #include "preview_player.h"
 
 #include <fmt/format.h>
@@ -100,13 +99,13 @@ template <class Done> bool until(Done done, int ms) {
     return done();
 }
 
-MediaAsset pickedVideo(const std::string& file, double seconds) {
+MediaAsset pickedVideo(MediaSources& sources, const std::string& file, double seconds) {
     MediaAsset asset;
     asset.id = newId();
     asset.kind = "video";
     asset.path = "media/" + asset.id + ".mp4";
     asset.durationUs = seconds * kSecond;
-    rememberPickedFile(asset.id, pickFile(file));
+    sources.rememberPickedFile(asset.id, pickFile(file));
     return asset;
 }
 
@@ -133,13 +132,14 @@ int main(int argc, char** argv) {
                              pattern, length, length, file)))
             return 1;
 
-    QTemporaryDir dataDir;
-    const std::filesystem::path data = std::filesystem::canonical(dataDir.path().toStdString());
-    DesktopProjectStore store{host::FileService({data}, {data}), data};
-    MediaSources sources{store};
+    // Both files are picked ones; nothing is stored.
+    MediaSources sources{[](const std::string&, const std::string& path, QObject*,
+                            Reply<std::filesystem::path> reply) {
+        reply({std::nullopt, "no hay copia guardada de " + path});
+    }};
 
     Project project = createProject("Banco");
-    const MediaAsset a = pickedVideo(main, length), b = pickedVideo(pip, length);
+    const MediaAsset a = pickedVideo(sources, main, length), b = pickedVideo(sources, pip, length);
     project.media.write().emplace_back(a.id, a);
     project.media.write().emplace_back(b.id, b);
     MediaItem clip = createMediaItem(a);

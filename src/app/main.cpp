@@ -3,10 +3,12 @@
 
 #include "app_state.h"
 #include "file_service.h"
+#include "instance_lock.h"
 #include "paths.h"
 #include "spanish_translations.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -21,9 +23,15 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationDomain(QStringLiteral("ruvo.app"));
     QCoreApplication::setApplicationName(QStringLiteral("Ruvo"));
     QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+    // The task switcher matches the window to the menu entry by this name,
+    // and shows the installed theme icon, or the program's own copy.
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.ruvo.Ruvo"));
+    QGuiApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("app.ruvo.Ruvo"), QIcon(QStringLiteral(":/app/ruvo.svg"))));
     ruvo::installSpanishTranslations(application);
     try {
         const auto paths = ruvo::host::Paths::forUser();
+        const auto lock = ruvo::host::lockDataFolder(paths.appData);
         ruvo::AppState state({ruvo::host::FileService::forUser(paths), paths});
         QQmlApplicationEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));

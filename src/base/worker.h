@@ -1,8 +1,8 @@
 #pragma once
 
-// Runs work on Qt's worker pool and delivers its outcome on the interface
-// thread, or drops it when `context` is gone by then. An exception from the
-// work becomes the outcome's error text.
+// Work off the interface thread and the hand-back of its outcome. The
+// receiver of an outcome may be deleted while the hand-back is queued, so it
+// is looked at only on the interface thread, which is the one deleting it.
 
 #include "outcome.h"
 
@@ -10,30 +10,48 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QThreadPool>
+#include <QtDebug>
 
 #include <exception>
 #include <memory>
 
 namespace ruvo {
 
+// Runs work, turning an exception into the outcome's error text.
+template <class T, class Work> Outcome<T> attempt(Work& work) {
+    Outcome<T> outcome;
+    try {
+        outcome.value = work();
+    } catch (const std::exception& failure) {
+        outcome.error = failure.what();
+    }
+    return outcome;
+}
+
+// Called on any thread: queues reply(outcome) to the interface thread, where
+// it runs only if `receiver` still exists; a failure nobody receives any more
+// is logged under `tag`. The guard and the reply move on, so the calling
+// thread drops no reference to what the interface owns.
+template <class T>
+void handBack(QPointer<QObject>& receiver, Outcome<T> outcome, Reply<T>& reply,
+              const char* tag = "[trabajo]") {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [receiver = std::move(receiver), outcome = std::move(outcome), reply = std::move(reply),
+         tag]() mutable {
+            if (receiver) return reply(std::move(outcome));
+            if (!outcome.ok())
+                qWarning().noquote() << tag << "error sin destinatario:" << outcome.error.c_str();
+        },
+        Qt::QueuedConnection);
+}
+
+// Runs work on Qt's worker pool and hands its outcome back to `context`.
 template <class T, class Work> void runOnWorker(QObject* context, Work work, Reply<T> reply) {
-    QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([guard, work = std::move(work),
+    QThreadPool::globalInstance()->start([guard = QPointer<QObject>(context),
+                                          work = std::move(work),
                                           reply = std::move(reply)]() mutable {
-        auto outcome = std::make_shared<Outcome<T>>();
-        try {
-            outcome->value = work();
-        } catch (const std::exception& failure) {
-            outcome->error = failure.what();
-        }
-        // The receiver may be deleted while the call is queued, so it is
-        // looked at only on the interface thread, which is the one deleting it.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, outcome, reply] {
-                if (guard) reply(std::move(*outcome));
-            },
-            Qt::QueuedConnection);
+        handBack(guard, attempt<T>(work), reply);
     });
 }
 

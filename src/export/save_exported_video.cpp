@@ -66,10 +66,13 @@ QString saveInAppFolder(const SaveHost& host, const VideoBytes& bytes, const QSt
     return qtPath(path);
 }
 
+// `cause` says which step failed, so that a failed write is not reported as
+// a missing dialog.
 void fallBack(const SaveHost& host, const VideoBytes& bytes, const QString& fileName,
-              const QString& error, const std::function<void(std::optional<QString>)>& done,
+              const char* cause, const QString& error,
+              const std::function<void(std::optional<QString>)>& done,
               const std::function<void(QString)>& failed) {
-    qWarning().noquote() << "[guardar] diálogo no disponible, uso la carpeta de la app" << error;
+    qWarning().noquote() << "[guardar]" << cause << "uso la carpeta de la app:" << error;
     try {
         done(saveInAppFolder(host, bytes, fileName));
     } catch (const std::exception& e) {
@@ -104,18 +107,21 @@ void saveExportedVideo(const SaveHost& host, VideoBytes bytes, const QString& fi
     auto chosen = [host, bytes, fileName, done, failed](std::optional<fs::path> path) {
         if (!path) return done(std::nullopt);
         try {
-            // The user picked this one file in the dialog: it alone is
-            // opened to writing, wherever it lies.
-            host::FileService({*path}).writeFileFromStream(*path, bytes->reader());
+            // The user picked this file in the dialog: it is written
+            // wherever it lies, through a temporary file in its folder, so
+            // that a failure keeps the video that was there.
+            host::FileService({path->parent_path()}).writeFileFromStream(*path, bytes->reader());
         } catch (const std::exception& e) {
-            return fallBack(host, bytes, fileName, QString::fromUtf8(e.what()), done, failed);
+            return fallBack(host, bytes, fileName, "no se pudo escribir el archivo elegido,",
+                            QString::fromUtf8(e.what()), done, failed);
         }
         done(savedLabel(qtPath(*path), fileName));
     };
     try {
         host.askPath(defaultPathFor(host.paths, fileName), std::move(chosen));
     } catch (const std::exception& e) {
-        fallBack(host, bytes, fileName, QString::fromUtf8(e.what()), done, failed);
+        fallBack(host, bytes, fileName, "diálogo no disponible,", QString::fromUtf8(e.what()), done,
+                 failed);
     }
 }
 

@@ -1,13 +1,16 @@
 #include "file_service.h"
 
-#include <QFile>
-#include <QUrl>
+#include "input_file.h"
+
+#include <QByteArray>
 
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <optional>
+#include <random>
 #include <system_error>
 #include <utility>
 
@@ -132,40 +135,80 @@ class FileHandle {
 };
 
 constexpr std::string_view kWriteFailed = "No se pudo escribir el archivo";
-constexpr std::string_view kReadFailed = "No se pudo leer el archivo";
 
-class OutputFile {
+// Marks this run's temporary files apart from those a killed run left.
+const std::string& runToken() {
+    static const std::string token = [] {
+        std::random_device seed;
+        const std::uint64_t value = (std::uint64_t(seed()) << 32) ^ seed();
+        return fmt::format("{:016x}", value);
+    }();
+    return token;
+}
+
+// Unique within the run, and of a legal length beside a name that already
+// comes near the system's limit of 255 bytes.
+fs::path temporaryBeside(const fs::path& path) {
+    static std::atomic<std::uint64_t> counter{0};
+    const std::string name = path.filename().string().substr(0, 200);
+    return path.parent_path() / fmt::format("{}.ruvo-{}-{}.tmp", name, runToken(), counter++);
+}
+
+// Makes a rename in folder durable. A file system that cannot sync folders
+// says EINVAL: there is nothing more to do on it. Any other failure fails
+// the write, so that the caller does not count on it.
+void syncFolder(const fs::path& folder) {
+    FileHandle handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (handle.get() < 0) fail("No se pudo abrir la carpeta", folder, errno);
+    if (::fsync(handle.get()) != 0 && errno != EINVAL)
+        fail("No se pudo guardar en el disco la carpeta", folder, errno);
+}
+
+// A new temporary file beside the target, taking the place of the target
+// only by rename once complete; on any way out before that it is removed,
+// so a failed write leaves the previous file and no debris.
+class Replacement {
   public:
-    explicit OutputFile(const fs::path& path)
-        : m_path(path),
-          m_file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {
-        if (m_file.get() < 0) fail(kWriteFailed, m_path, errno);
+    explicit Replacement(const fs::path& target)
+        : m_target(target), m_temporary(temporaryBeside(target)),
+          m_file(::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0666)) {
+        if (m_file.get() < 0) fail(kWriteFailed, m_target, errno);
+    }
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+    ~Replacement() {
+        if (!m_done) ::unlink(m_temporary.c_str());
     }
 
     void write(const char* data, std::size_t size) {
         while (size > 0) {
             const ssize_t written = ::write(m_file.get(), data, size);
             if (written < 0 && errno == EINTR) continue;
-            if (written < 0) fail(kWriteFailed, m_path, errno);
+            if (written < 0) fail(kWriteFailed, m_target, errno);
             data += written;
             size -= static_cast<std::size_t>(written);
         }
     }
 
-    void close() {
-        if (!m_file.close()) fail(kWriteFailed, m_path, errno);
+    // As databases replace a file atomically: the data reaches the disk
+    // before the rename, and the rename before we report success, so that
+    // a power cut leaves the old file or the new one, never an empty one.
+    void commit() {
+        if (::fsync(m_file.get()) != 0) fail(kWriteFailed, m_target, errno);
+        if (!m_file.close()) fail(kWriteFailed, m_target, errno);
+        if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
+            fail(kWriteFailed, m_target, errno);
+        m_done = true;
+        syncFolder(m_target.parent_path());
     }
 
   private:
-    fs::path m_path;
+    fs::path m_target;
+    fs::path m_temporary;
     FileHandle m_file;
+    bool m_done = false;
 };
-
-void writeWhole(const fs::path& path, const char* data, std::size_t size) {
-    OutputFile file(path);
-    file.write(data, size);
-    file.close();
-}
 
 } // namespace
 
@@ -204,38 +247,50 @@ std::vector<DirEntry> FileService::readDirectory(const fs::path& path) const {
     return entries;
 }
 
-std::string FileService::readTextFile(const fs::path& path) const {
+std::string FileService::readTextFile(const fs::path& path, std::size_t maxBytes) const {
     checked(path);
-    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) fail(kReadFailed, path, errno);
+    InputFile file(path);
+    const auto tooLarge = [&] {
+        return HostError(fmt::format("No se pudo leer el archivo {}: ocupa más de {} bytes",
+                                     path.string(), maxBytes));
+    };
+    if (file.size() > maxBytes) throw tooLarge();
     std::string text;
+    text.reserve(file.size());
     char chunk[kChunkCapacity];
-    for (;;) {
-        const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) fail(kReadFailed, path, errno);
-        if (got == 0) return text;
-        text.append(chunk, static_cast<std::size_t>(got));
+    while (const std::size_t got = file.read(chunk, sizeof chunk)) {
+        // It may grow while we read.
+        if (got > maxBytes - text.size()) throw tooLarge();
+        text.append(chunk, got);
     }
+    return text;
+}
+
+void FileService::checkedForWriting(const fs::path& path) const {
+    // The file itself is replaced, never followed, so its folder must be
+    // allowed too.
+    checked(path);
+    checked(path.parent_path());
 }
 
 void FileService::writeTextFile(const fs::path& path, std::string_view text) const {
-    checked(path);
-    writeWhole(path, text.data(), text.size());
+    writeFile(path, std::as_bytes(std::span(text)));
 }
 
 void FileService::writeFile(const fs::path& path, std::span<const std::byte> bytes) const {
-    checked(path);
-    writeWhole(path, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    checkedForWriting(path);
+    Replacement file(path);
+    file.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    file.commit();
 }
 
 void FileService::writeFileFromStream(const fs::path& path, const ChunkReader& read) const {
-    checked(path);
-    OutputFile file(path);
+    checkedForWriting(path);
+    Replacement file(path);
     std::vector<char> buffer(kChunkCapacity);
     while (const std::size_t got = read(buffer.data(), buffer.size()))
         file.write(buffer.data(), got);
-    file.close();
+    file.commit();
 }
 
 void FileService::rename(const fs::path& from, const fs::path& to) const {
@@ -263,12 +318,28 @@ void FileService::removeRecursive(const fs::path& path) const {
     if (error) fail("No se pudo borrar", path, error);
 }
 
+bool isLeftoverTemporary(std::string_view name) {
+    if (name == "project.json.tmp") return true; // the fixed name of earlier versions
+    constexpr std::string_view kMark = ".ruvo-", kEnd = ".tmp";
+    const auto mark = name.rfind(kMark);
+    if (mark == std::string_view::npos || mark == 0 || !name.ends_with(kEnd)) return false;
+    const std::string_view token = name.substr(mark + kMark.size(), 16);
+    const bool shaped = token.size() == 16 &&
+                        token.find_first_not_of("0123456789abcdef") == std::string_view::npos &&
+                        name.size() > mark + kMark.size() + 16 &&
+                        name[mark + kMark.size() + 16] == '-';
+    return shaped && token != runToken();
+}
+
 std::string FileService::fileUrl(const fs::path& path) const {
     const fs::path resolved =
         resolveWithin(path, m_urlRoots, "La ruta está fuera de las carpetas que se sirven por URL");
-    return QUrl::fromLocalFile(QFile::decodeName(resolved.c_str()))
-        .toString(QUrl::FullyEncoded)
-        .toStdString();
+    // The path's bytes percent-encoded as they are, as Qt's own file URLs
+    // do: decoding them into text first would turn a folder name that is
+    // not UTF-8 into another name. Separators and the other characters a
+    // path segment may hold stay as they are.
+    const QByteArray bytes(resolved.c_str());
+    return "file://" + bytes.toPercentEncoding("/!$&'()*+,;=:@").toStdString();
 }
 
 } // namespace ruvo::host

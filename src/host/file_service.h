@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,15 +65,25 @@ class FileService {
     void makeDirectory(const std::filesystem::path& path) const;
     // The entries of a folder, sorted by name.
     std::vector<DirEntry> readDirectory(const std::filesystem::path& path) const;
-    // The whole file, byte for byte (the callers' files are UTF-8).
-    std::string readTextFile(const std::filesystem::path& path) const;
-    // Creates or truncates the file and writes text; a failed write or close
-    // throws, so a full disk is never taken for success.
+    // The whole file, byte for byte (the callers' files are UTF-8). Only a
+    // regular file is read; anything else fails at once (InputFile). A file
+    // of more than maxBytes fails before anything is read.
+    std::string readTextFile(const std::filesystem::path& path,
+                             std::size_t maxBytes = std::numeric_limits<std::size_t>::max()) const;
+
+    // The writes put the file in place whole or not at all: the bytes go to
+    // a temporary file of a unique name beside it, which replaces the file
+    // by rename only once completely written and flushed to the disk (the
+    // folder is flushed after the rename too, so that a power cut leaves the
+    // old file or the new one), and is removed when anything
+    // fails before that (a full disk, a failing reader). A failed write
+    // therefore leaves the previous file as it was. A link at path is
+    // replaced, never written through. The folder holding path must be
+    // allowed as well as path. The error names path, not the temporary file.
     void writeTextFile(const std::filesystem::path& path, std::string_view text) const;
     void writeFile(const std::filesystem::path& path, std::span<const std::byte> bytes) const;
-    // Creates or truncates the file and writes what read delivers, in order,
-    // until it returns 0. The file is closed before any error leaves,
-    // whether writing failed or read threw.
+    // Writes what read delivers, in order, until it returns 0; an error read
+    // throws reaches the caller unchanged, after the temporary file is gone.
     void writeFileFromStream(const std::filesystem::path& path, const ChunkReader& read) const;
     // Moves from to the name to, replacing an existing file there.
     void rename(const std::filesystem::path& from, const std::filesystem::path& to) const;
@@ -86,8 +97,15 @@ class FileService {
     std::string fileUrl(const std::filesystem::path& path) const;
 
   private:
+    void checkedForWriting(const std::filesystem::path& path) const;
+
     std::vector<std::filesystem::path> m_roots;
     std::vector<std::filesystem::path> m_urlRoots;
 };
+
+// Whether a file name is a temporary file of the writes above left by an
+// earlier run of the program (killed halfway through a write); those of the
+// running program are not, since one may be in the middle of being written.
+bool isLeftoverTemporary(std::string_view name);
 
 } // namespace ruvo::host

@@ -1,49 +1,24 @@
 #include "desktop_project_store.h"
 
+#include "input_file.h"
 #include "media_path.h"
 #include "project_json.h"
+#include "worker.h"
 
 #include <QMetaObject>
+#include <QtDebug>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace ruvo {
 
 namespace {
 
 constexpr const char* kDocument = "project.json";
-constexpr const char* kTemporary = "project.json.tmp";
-
-// The user's picked file, read in chunks; closed however the copy ends.
-class SourceFile {
-  public:
-    explicit SourceFile(const std::filesystem::path& path)
-        : m_path(path), m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-        if (m_fd < 0) fail("No se pudo abrir el archivo ");
-    }
-    ~SourceFile() { ::close(m_fd); }
-    SourceFile(const SourceFile&) = delete;
-    SourceFile& operator=(const SourceFile&) = delete;
-
-    std::size_t read(char* buffer, std::size_t capacity) {
-        for (;;) {
-            const ssize_t count = ::read(m_fd, buffer, capacity);
-            if (count >= 0) return static_cast<std::size_t>(count);
-            if (errno != EINTR) fail("No se pudo leer el archivo ");
-        }
-    }
-
-  private:
-    [[noreturn]] void fail(const char* sentence) const {
-        throw host::HostError(sentence + m_path.string() + ": " + std::strerror(errno));
-    }
-    std::filesystem::path m_path;
-    int m_fd;
-};
+// Far above any real project (a long one with every filmstrip is a few
+// megabytes); a larger file is not read at all, so a received or sparse
+// file cannot take the memory of every list.
+constexpr std::size_t kMaxDocumentBytes = 64 * 1024 * 1024;
 
 } // namespace
 
@@ -74,17 +49,7 @@ template <class T, class Work>
 void DesktopProjectStore::run(SerialQueue& queue, QObject* context, Reply<T> reply, Work work) {
     queue.post([context = QPointer<QObject>(context), reply = std::move(reply),
                 work = std::move(work)]() mutable {
-        Outcome<T> outcome;
-        try {
-            outcome.value = work();
-        } catch (const std::exception& error) {
-            outcome.error = error.what();
-        }
-        if (!context) return;
-        QMetaObject::invokeMethod(
-            context.data(),
-            [reply = std::move(reply), outcome = std::move(outcome)] { reply(outcome); },
-            Qt::QueuedConnection);
+        handBack(context, attempt<T>(work), reply, "[proyectos]");
     });
 }
 
@@ -94,23 +59,46 @@ void DesktopProjectStore::list(QObject* context, Reply<std::vector<Snapshot>> re
         const auto folder = root();
         for (const auto& entry : m_files.readDirectory(folder)) {
             if (!entry.isDirectory) continue;
+            removeLeftovers(folder / entry.name);
             try {
-                projects.emplace_back(
-                    readProjectJson(m_files.readTextFile(folder / entry.name / kDocument)));
-            } catch (const std::exception&) {
+                Project project = readProjectJson(
+                    m_files.readTextFile(folder / entry.name / kDocument, kMaxDocumentBytes));
+                // The folder is the project's identity: a copied or received
+                // folder keeps the id of its original inside, and taking
+                // that id would make saving or deleting one reach the other.
+                project.id = entry.name;
+                projects.emplace_back(std::move(project));
+            } catch (const std::exception& error) {
                 // Unreadable or not a project: not listed, nothing else lost.
+                qWarning().noquote()
+                    << "[proyectos] no se lista" << QString::fromStdString(entry.name) << "porque"
+                    << error.what();
             }
         }
         return projects;
     });
 }
 
+void DesktopProjectStore::removeLeftovers(const std::filesystem::path& projectFolder) {
+    for (const auto& folder : {projectFolder, projectFolder / "media"}) {
+        try {
+            if (!m_files.exists(folder)) continue;
+            for (const auto& entry : m_files.readDirectory(folder))
+                if (!entry.isDirectory && host::isLeftoverTemporary(entry.name))
+                    m_files.removeRecursive(folder / entry.name);
+        } catch (const std::exception& error) {
+            // The project still opens; the debris waits for the next list.
+            qWarning().noquote() << "[proyectos] no se pudieron quitar los archivos temporales:"
+                                 << error.what();
+        }
+    }
+}
+
 void DesktopProjectStore::save(Snapshot project, QObject* context, Reply<std::monostate> reply) {
     run(m_documents, context, std::move(reply), [this, project = std::move(project)] {
         const auto folder = projectFolder(project->id);
         m_files.makeDirectory(folder / "media");
-        m_files.writeTextFile(folder / kTemporary, writeProjectJson(*project));
-        m_files.rename(folder / kTemporary, folder / kDocument);
+        m_files.writeTextFile(folder / kDocument, writeProjectJson(*project));
         return std::monostate{};
     });
 }
@@ -126,14 +114,19 @@ void DesktopProjectStore::remove(std::string projectId, QObject* context,
 
 void DesktopProjectStore::copyMedia(std::string projectId, std::string path,
                                     std::filesystem::path source, QObject* context,
-                                    Reply<std::monostate> reply) {
+                                    Reply<std::monostate> reply,
+                                    std::shared_ptr<const std::atomic<bool>> cancelled) {
     run(m_copies, context, std::move(reply),
         [this, projectId = std::move(projectId), path = std::move(path),
-         source = std::move(source)] {
+         source = std::move(source), cancelled = std::move(cancelled)] {
             const auto target = mediaFile(projectId, path);
             m_files.makeDirectory(target.parent_path());
-            SourceFile file(source);
-            m_files.writeFileFromStream(target, [&file](char* buffer, std::size_t capacity) {
+            host::InputFile file(source);
+            // The write goes through a temporary file, so a cancelled or
+            // failed copy leaves nothing that could pass for the whole file.
+            m_files.writeFileFromStream(target, [&](char* buffer, std::size_t capacity) {
+                if (cancelled && cancelled->load())
+                    throw host::HostError("Copia cancelada: " + target.string());
                 return file.read(buffer, capacity);
             });
             return std::monostate{};
@@ -144,7 +137,14 @@ void DesktopProjectStore::locate(std::string projectId, std::string path, QObjec
                                  Reply<MediaLocation> reply) {
     run(m_documents, context, std::move(reply),
         [this, projectId = std::move(projectId), path = std::move(path)] {
-            return MediaLocation{m_files.fileUrl(mediaFile(projectId, path))};
+            const auto file = mediaFile(projectId, path);
+            MediaLocation location{m_files.fileUrl(file)};
+            // The media readers would wait forever on a named pipe there,
+            // and follow a link placed there to another file.
+            std::error_code missing;
+            if (std::filesystem::exists(std::filesystem::symlink_status(file, missing)))
+                host::InputFile{file, host::InputFile::Links::refuse};
+            return location;
         });
 }
 

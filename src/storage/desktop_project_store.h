@@ -6,8 +6,8 @@
 // Every operation is asynchronous. Document operations (list, save, remove,
 // locate) run in order on one worker thread, so two saves never overlap;
 // media copies run on a second one, so that copying a large file does not
-// hold back the autosave. Each reply is delivered on the thread of `context`
-// (the interface thread) and dropped if `context` is gone by then.
+// hold back the autosave. Each reply is delivered on the interface thread
+// and dropped if `context` is gone by then (a dropped failure is logged).
 // Call from the interface thread.
 
 #include "document.h"
@@ -18,7 +18,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace ruvo {
@@ -32,17 +34,26 @@ class DesktopProjectStore {
   public:
     DesktopProjectStore(host::FileService files, std::filesystem::path appData);
 
-    // Every readable project, in no particular order; an unreadable project
-    // folder is skipped, an unreadable root fails the call.
+    // Every readable project, in no particular order, each with the name of
+    // its folder as its id whatever its file says (so it is saved back
+    // there); an unreadable project folder is skipped, an unreadable root
+    // fails the call. The temporary files a killed run left in a listed
+    // project's folders are removed on the way.
     void list(QObject* context, Reply<std::vector<Snapshot>> reply);
-    // project.json written to a temporary file first and renamed over the old
-    // one, so a failure never leaves a half-written document.
+    // project.json replaced whole through a temporary file (FileService's
+    // writes), so a failure never leaves a half-written document.
     void save(Snapshot project, QObject* context, Reply<std::monostate> reply);
     // The project folder with everything in it; a missing one is no error.
     void remove(std::string projectId, QObject* context, Reply<std::monostate> reply);
-    // Streams the user's file to the media record's path in the project.
+    // Streams the user's file to the media record's path in the project; a
+    // link at that path is replaced, never written through. Once `cancelled`
+    // is set the copy stops and fails; a copy that fails leaves no partial
+    // file behind.
     void copyMedia(std::string projectId, std::string path, std::filesystem::path source,
-                   QObject* context, Reply<std::monostate> reply);
+                   QObject* context, Reply<std::monostate> reply,
+                   std::shared_ptr<const std::atomic<bool>> cancelled = nullptr);
+    // A missing file still gives its URL (the reader reports it); a file
+    // that is there but not a regular file, or is a link, fails.
     void locate(std::string projectId, std::string path, QObject* context,
                 Reply<MediaLocation> reply);
 
@@ -50,6 +61,8 @@ class DesktopProjectStore {
     std::filesystem::path root();
 
   private:
+    // The temporary files a killed run left in the project's folders.
+    void removeLeftovers(const std::filesystem::path& projectFolder);
     std::filesystem::path projectFolder(const std::string& projectId);
     std::filesystem::path mediaFile(const std::string& projectId, const std::string& path);
 

@@ -5,6 +5,7 @@
 #include "export_fixtures.h"
 #include "file_service.h"
 #include "save_exported_video.h"
+#include "small_disk.h"
 #include "temp_folder.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace ruvo::exporting {
@@ -166,6 +168,44 @@ TEST_F(SaveExportedVideo, FallsBackIntoTheAppFolder) {
         EXPECT_EQ(m_label, qtPath(expected));
         EXPECT_EQ(fileContents(expected), m_written);
     }
+}
+
+QStringList g_warnings;
+
+// Saving over a video the user chose, on a disk too full for the new one:
+// the old video stays whole, no temporary file is left beside it, and the
+// console says it was the write that failed.
+TEST_F(SaveExportedVideo, AFullDiskKeepsTheChosenFilesVideo) {
+    SmallDisk disk(4 * 1024 * 1024);
+    SKIP_UNLESS_MOUNTED(disk);
+    const fs::path chosen = disk.path() / "viejo.mp4";
+    const std::string old(1'000'000, 'v');
+    putFile(chosen, old);
+    disk.fillLeaving(512 * 1024);
+    g_warnings.clear();
+    const auto previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (text.startsWith("[guardar]")) g_warnings.append(text);
+        });
+    save();
+    // The user confirms replacing the old video.
+    shownDialog()->setOption(QFileDialog::DontConfirmOverwrite);
+    choose(chosen);
+    qInstallMessageHandler(previous);
+
+    EXPECT_EQ(fileContents(chosen), old);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(disk.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"relleno", "viejo.mp4"}));
+    ASSERT_EQ(g_warnings.size(), 1);
+    EXPECT_TRUE(g_warnings[0].startsWith(
+        "[guardar] no se pudo escribir el archivo elegido, uso la carpeta de la app: "
+        "No se pudo escribir el archivo " +
+        qtPath(chosen)))
+        << g_warnings[0].toStdString();
+    EXPECT_EQ(m_label, qtPath(m_paths.appData / "exports" / "Mi_viaje_1772600767123.mp4"));
 }
 
 TEST_F(SaveExportedVideo, AFailingFallbackReachesTheCaller) {

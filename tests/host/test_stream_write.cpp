@@ -90,6 +90,14 @@ TEST_F(StreamWrite, WritesChunksInOrderOverALongerFile) {
     EXPECT_EQ(fileContents(file), source);
 }
 
+TEST_F(StreamWrite, ANameNearTheSystemsLimitIsStillReplacedWhole) {
+    const fs::path file = m_root / (std::string(250, 'n') + ".mp4");
+    putFile(file, "viejo");
+    m_files.writeFileFromStream(file, chunksOf("nuevo", {5}));
+    EXPECT_EQ(fileContents(file), "nuevo");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_root), fs::directory_iterator()), 1);
+}
+
 struct ReaderBroke {};
 
 TEST_F(StreamWrite, ClosesTheFileWhenReadThrowsAndLetsItsErrorThrough) {
@@ -103,7 +111,8 @@ TEST_F(StreamWrite, ClosesTheFileWhenReadThrowsAndLetsItsErrorThrough) {
     };
     EXPECT_THROW(m_files.writeFileFromStream(file, read), ReaderBroke);
     EXPECT_EQ(openDescriptors(), before);
-    EXPECT_EQ(fileContents(file), std::string(20, 'x'));
+    // Nothing half-written is left: no file, no temporary file beside it.
+    EXPECT_TRUE(fs::is_empty(m_root));
 }
 
 struct WriterCase {
@@ -130,10 +139,11 @@ void PrintTo(const WriterCase& row, std::ostream* out) {
 
 class FailingWrite : public testing::TestWithParam<WriterCase> {};
 
-TEST_P(FailingWrite, ThrowsWithThePathAndClosesTheFile) {
+TEST_P(FailingWrite, ThrowsWithThePathAndKeepsThePreviousFile) {
     const TempFolder temp;
     const FileService files({temp.path()});
-    const fs::path file = temp.path() / "project.json.tmp";
+    const fs::path file = temp.path() / "project.json";
+    putFile(file, "el anterior");
     const std::string data = pattern(256 * 1024);
     constexpr std::size_t kLimit = 64 * 1024;
     const std::size_t before = openDescriptors();
@@ -150,7 +160,9 @@ TEST_P(FailingWrite, ThrowsWithThePathAndClosesTheFile) {
     EXPECT_EQ(message, "No se pudo escribir el archivo " + file.string() + ": " +
                            std::error_code(EFBIG, std::system_category()).message());
     EXPECT_EQ(openDescriptors(), before);
-    EXPECT_EQ(fileContents(file), data.substr(0, kLimit));
+    // The previous file stays whole and the temporary file is gone.
+    EXPECT_EQ(fileContents(file), "el anterior");
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(UnderFileSizeLimit, FailingWrite, testing::ValuesIn(kWriters),

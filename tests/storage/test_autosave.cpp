@@ -71,16 +71,19 @@ TEST_F(AutosaveTest, AChangeDuringASaveIsSavedByTheNextOne) {
 }
 
 TEST_F(AutosaveTest, AFailedSaveReportsAndStaysDirty) {
-    const fs::path temporary = root() / (*editor.project())->id / "project.json.tmp";
-    fs::create_directories(temporary); // a folder where the file must go
+    const fs::path document = root() / (*editor.project())->id / "project.json";
+    fs::remove(document);
+    fs::create_directories(document / "x"); // a folder where the file must go
     moveTextTo(1e6);
     timer.fire();
     settle();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(errors[0].starts_with("No pudimos guardar el proyecto: ")) << errors[0];
+    // The error's own text, naming the file; the interface adds its sentence.
+    EXPECT_TRUE(errors[0].starts_with("No se pudo escribir el archivo " + document.string() + ": "))
+        << errors[0];
     EXPECT_TRUE(editor.dirty());
     EXPECT_FALSE(timer.pending);
-    fs::remove(temporary);
+    fs::remove_all(document);
     moveTextTo(2e6); // the next change tries again
     timer.fire();
     settle();

@@ -101,7 +101,8 @@ class AppHarness {
 
     // A key press and release; shortcuts only reach the active window.
     void press(Qt::Key key) const {
-        QTest::qWaitForWindowActive(window);
+        if (!QTest::qWaitForWindowActive(window))
+            qWarning("the window never became active; the key may not arrive");
         QTest::keyClick(window, key);
     }
 

@@ -1,6 +1,7 @@
 #include "app_harness.h"
 #include "sample_projects.h"
 
+#include <QTcpServer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <iterator>
@@ -122,6 +123,41 @@ class HomeScreenTest : public QObject {
         app.click(app.one("Sin fotos"));
         QTRY_VERIFY(app.byObjectName("editorScreen"));
         QCOMPARE(app.state->editor()->projectName(), "Sin fotos");
+    }
+
+    // A received project's thumbs are addresses of the sender's choosing: a
+    // beacon on a server and a file outside the program's folders.
+    void receivedThumbsReachNeitherTheNetworkNorOtherFiles() {
+        QTcpServer beacon;
+        QVERIFY(beacon.listen(QHostAddress::LocalHost));
+        int requests = 0;
+        connect(&beacon, &QTcpServer::newConnection, this, [&] { ++requests; });
+        QTemporaryDir elsewhere;
+        const QString privateFile = elsewhere.filePath(QStringLiteral("privada.png"));
+        QImage(8, 8, QImage::Format_RGB32).save(privateFile);
+        const std::string http =
+            "http://127.0.0.1:" + std::to_string(beacon.serverPort()) + "/beacon.jpg";
+        const std::string file = QUrl::fromLocalFile(privateFile).toString().toStdString();
+        const QDateTime now = QDateTime::currentDateTime();
+        AppHarness app({.projects = {sampleProject({.name = "Faro", .thumbs = {http}}, now),
+                                     sampleProject({.name = "Archivo", .thumbs = {file}}, now)},
+                        .now = now});
+        QTRY_VERIFY(app.one("Abrir Faro") && app.one("Abrir Archivo"));
+        // Long enough for an image element to have connected.
+        QTest::qWait(1000);
+        QCOMPARE(requests, 0);
+        for (const char* name : {"Abrir Faro", "Abrir Archivo"}) {
+            QQuickItem* image = nullptr;
+            std::function<void(QQuickItem*)> findThumb = [&](QQuickItem* item) {
+                if (item->objectName() == "cardThumb") image = item;
+                for (QQuickItem* child : item->childItems())
+                    findThumb(child);
+            };
+            findThumb(app.one(name)->parentItem());
+            QVERIFY(image);
+            QVERIFY2(!image->isVisible(), name);
+            QVERIFY2(image->property("source").toUrl().isEmpty(), name);
+        }
     }
 
     void theSecondConfirmationClosesTheFirstAndDeletingSaysSo() {

@@ -23,4 +23,5 @@ list(APPEND RUVO_UI_SOURCES
     common/corner_mask.h common/corner_mask.cpp
     common/text_entry.h common/text_entry.cpp
     common/sheet_layout.h
+    common/stored_image.h common/stored_image.cpp
 )

@@ -3,6 +3,7 @@
 #include "factories.h"
 #include "item_time.h"
 #include "relative_time.h"
+#include "stored_image.h"
 
 namespace ruvo {
 
@@ -16,7 +17,7 @@ ProjectCard projectCard(const Project& project, const QDateTime& now) {
     const auto aspect = detectAspect(project);
     return {QString::fromStdString(project.id),
             QString::fromStdString(project.name),
-            QString::fromStdString(cardThumb(project).value_or(std::string())),
+            storedImageSource(cardThumb(project).value_or(std::string())),
             QString::fromUtf8(aspect.data(), qsizetype(aspect.size())),
             QString::fromStdString(formatDuration(projectDuration(project))),
             relativeTimeLabel(QString::fromStdString(project.updatedAt), now)};
