@@ -44,8 +44,8 @@ class SheetsToastsTest : public QObject {
         app.state->editorStore().select(lastText(app).id);
 
         // The selected text's own tool opens the sheet on it.
-        QTRY_VERIFY(app.one("Editar", "tool.editText"));
-        app.click(app.one("Editar", "tool.editText"));
+        QTRY_VERIFY(app.one("Editar", "tool.edit"));
+        app.click(app.one("Editar", "tool.edit"));
         QTRY_VERIFY(app.one("Texto", "textEntryField"));
         app.press(Qt::Key_Escape);
         QTRY_VERIFY(!app.one("Texto", "textEntryField"));

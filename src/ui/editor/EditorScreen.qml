@@ -96,7 +96,7 @@ Item {
                 visible: screen.editor.openPanel === ""
                 editor: screen.editor
             }
-            InterimPanelHost {
+            PanelHost {
                 anchors.fill: parent
                 visible: screen.editor.openPanel !== ""
                 editor: screen.editor
@@ -105,7 +105,7 @@ Item {
         }
 
         // Tool bar slot (wide: above the timeline).
-        InterimToolBar {
+        ToolBar {
             visible: screen.wide && !screen.full
             editor: screen.editor
             wide: true
@@ -124,7 +124,7 @@ Item {
         }
 
         // Tool bar slot (narrow: at the very bottom).
-        InterimToolBar {
+        ToolBar {
             visible: !screen.wide && !screen.full
             editor: screen.editor
             wide: false
@@ -134,7 +134,7 @@ Item {
     }
 
     // Panels slot (narrow: a bottom sheet over the lower part).
-    InterimPanelHost {
+    PanelHost {
         visible: !screen.wide && screen.editor.openPanel !== ""
         editor: screen.editor
         wide: false

@@ -11,6 +11,7 @@ list(APPEND RUVO_UI_QML
     editor/InterimToolBar.qml
     editor/InterimPanelHost.qml
     editor/ExportSheet.qml
+    editor/ToolBar.qml
 )
 list(APPEND RUVO_UI_SOURCES
     editor/editor_controller.h editor/editor_controller.cpp
@@ -22,4 +23,5 @@ list(APPEND RUVO_UI_SOURCES
     editor/key_map.h editor/key_map.cpp
     editor/preview_view.h editor/preview_view.cpp
     editor/window_keys.h editor/window_keys.cpp
+    editor/tool_bar.h editor/tool_bar.cpp
 )

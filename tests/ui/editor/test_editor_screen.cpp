@@ -341,7 +341,9 @@ class EditorScreenTest : public QObject {
     void stickersAndTextsLandOnTheTextLane() {
         AppHarness app;
         QVERIFY(importFirst(app, {fixture("clip_h264.mp4")}));
-        app.click(app.one("Stickers"));
+        app.click(app.one("Stickers", "tool.sticker"));
+        QTRY_VERIFY(app.one("Sticker 😀"));
+        app.click(app.one("Sticker 😀"));
         QCOMPARE(itemsOn(app, "text"), std::size_t(1));
         QCOMPARE(app.state->editor()->openPanel(), QStringLiteral("transform"));
         QCOMPARE(toastText(app), QStringLiteral("Arrástralo y pellízcalo en la vista previa."));
