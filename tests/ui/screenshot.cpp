@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
                  return QUrl::fromLocalFile(QString(RUVO_MEDIA_FIXTURES "/") + name);
              };
              editor->importFiles({media("clip_h264.mp4"), media("photo.jpg")}, 0, "main");
-             if (!QTest::qWaitFor([&] { return editor->mainClips().size() == 2; }, 10000))
+             if (!QTest::qWaitFor([&] { return editor->itemCount() == 2; }, 10000))
                  return false;
              editor->seek(2.5e6);
              editor->selectUnderPlayhead();
@@ -267,7 +267,7 @@ int main(int argc, char** argv) {
                  return QUrl::fromLocalFile(QString(RUVO_MEDIA_FIXTURES "/") + name);
              };
              editor->importFiles({media("clip_h264.mp4"), media("photo.jpg")}, 0, "main");
-             if (!QTest::qWaitFor([&] { return editor->mainClips().size() == 2; }, 10000))
+             if (!QTest::qWaitFor([&] { return editor->itemCount() == 2; }, 10000))
                  return false;
              editor->importFiles({media("tone.mp3")}, 0, "main");
              editor->importFiles({media("clip_h264.mp4")}, 1e6, "overlay");

@@ -4,7 +4,6 @@
 #include "editor_texts.h"
 #include "factories.h"
 #include "file_filters.h"
-#include "interim_tools.h"
 #include "finders.h"
 #include "item_time.h"
 #include "key_map.h"
@@ -145,37 +144,6 @@ QVariantList EditorController::infoRows() const {
 QString EditorController::infoNote() const {
     const auto& project = m_editor.project();
     return project ? infoView(**project, m_editor.selectedId()).note : QString();
-}
-
-QVariantList EditorController::mainClips() const {
-    const auto& project = m_editor.project();
-    return project ? mainLaneClips(**project, m_editor.selectedId()) : QVariantList();
-}
-
-QVariantList EditorController::tools() const {
-    const auto& project = m_editor.project();
-    return project ? interimTools(**project, m_editor.selectedId(), playing()) : QVariantList();
-}
-
-void EditorController::runTool(const QString& id) {
-    if (playing()) return;
-    // The stickers tool adds this one until the stickers panel lands.
-    static const QString kSticker = QStringLiteral("⭐");
-    const std::map<QString, std::function<void()>> run = {
-        {QStringLiteral("edit"), [this] { selectUnderPlayhead(); }},
-        {QStringLiteral("text"), [this] { openTextEntry(); }},
-        {QStringLiteral("sticker"), [this] { addSticker(kSticker); }},
-        {QStringLiteral("overlay"), [this] { pickFiles(QStringLiteral("overlay")); }},
-        {QStringLiteral("add"), [this] { pickFiles(QStringLiteral("all")); }},
-        {QStringLiteral("editText"), [this] { editText(selectedId()); }},
-        {QStringLiteral("split"), [this] { split(); }},
-        {QStringLiteral("dup"), [this] { duplicate(); }},
-        {QStringLiteral("del"), [this] { deleteSelected(); }},
-        {QStringLiteral("mute"), [this] { toggleMute(); }},
-        {QStringLiteral("extract"), [this] { extractAudio(); }},
-        {QStringLiteral("freeze"), [this] { freeze(); }},
-    };
-    if (const auto found = run.find(id); found != run.end()) found->second();
 }
 
 void EditorController::setWindowSize(double width, double height) {

@@ -57,10 +57,6 @@ class EditorController : public QObject {
     Q_PROPERTY(QString infoHeading READ infoHeading NOTIFY documentChanged)
     Q_PROPERTY(QVariantList infoRows READ infoRows NOTIFY documentChanged)
     Q_PROPERTY(QString infoNote READ infoNote NOTIFY documentChanged)
-    // The tools that run here, for the plain tool bar.
-    Q_PROPERTY(QVariantList tools READ tools NOTIFY documentChanged)
-    // The main lane's clips for the plain timeline strip.
-    Q_PROPERTY(QVariantList mainClips READ mainClips NOTIFY documentChanged)
     // The arrangement, from the window size.
     Q_PROPERTY(bool wide READ wide NOTIFY arrangementChanged)
     Q_PROPERTY(bool short READ isShort NOTIFY arrangementChanged)
@@ -124,8 +120,6 @@ class EditorController : public QObject {
     QString infoHeading() const;
     QVariantList infoRows() const;
     QString infoNote() const;
-    QVariantList mainClips() const;
-    QVariantList tools() const;
     bool wide() const { return m_wide; }
     bool isShort() const { return m_short; }
     bool fullscreen() const { return m_fullscreen; }
@@ -183,8 +177,6 @@ class EditorController : public QObject {
     // A key pressed in the window outside text fields and sliders; true when
     // the editor acted on it (its default action is then suppressed).
     Q_INVOKABLE bool keyPressed(int key, int modifiers);
-    // Runs a tool of `tools` by its id.
-    Q_INVOKABLE void runTool(const QString& id);
 
     // The file dialog's name filters and target of the current request.
     QStringList pickFilters() const;

@@ -3,6 +3,7 @@
 #include "factories.h"
 #include "finders.h"
 #include "item_time.h"
+#include "stored_image.h"
 
 #include <QLocale>
 #include <QVariantMap>
@@ -37,7 +38,7 @@ QVariantList binTiles(const Project& project) {
             {QStringLiteral("id"), QString::fromStdString(id)},
             {QStringLiteral("kind"), QString::fromStdString(asset->kind)},
             {QStringLiteral("kindName"), kindName(asset->kind)},
-            {QStringLiteral("thumb"), QString::fromStdString(asset->thumb.value_or(""))},
+            {QStringLiteral("thumb"), storedImageSource(asset->thumb.value_or(""))},
             {QStringLiteral("durationText"),
              asset->durationUs ? QString::fromStdString(formatDuration(*asset->durationUs))
                                : QString()},
@@ -88,26 +89,6 @@ InfoView infoView(const Project& project, const std::optional<std::string>& sele
     view.rows.append(row(QStringLiteral("Volumen"),
                          QString::number(std::lround(media->volume * 100)) + "%"));
     return view;
-}
-
-QVariantList mainLaneClips(const Project& project, const std::optional<std::string>& selectedId) {
-    QVariantList clips;
-    const auto main = findMainTrack(project);
-    if (!main) return clips;
-    for (const auto& item : project.tracks[*main]->items) {
-        const MediaItem* media = std::get_if<MediaItem>(&*item);
-        const MediaAsset* asset = media ? findMedia(project, media->mediaId) : nullptr;
-        clips.append(QVariantMap{
-            {QStringLiteral("id"), QString::fromStdString(itemId(*item))},
-            {QStringLiteral("start"), itemStart(*item)},
-            {QStringLiteral("duration"), itemDuration(*item)},
-            {QStringLiteral("label"), kindName(asset ? asset->kind : "video")},
-            {QStringLiteral("thumb"),
-             asset ? QString::fromStdString(asset->thumb.value_or("")) : QString()},
-            {QStringLiteral("selected"), selectedId && *selectedId == itemId(*item)},
-        });
-    }
-    return clips;
 }
 
 } // namespace ruvo

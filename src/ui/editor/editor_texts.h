@@ -37,8 +37,4 @@ struct InfoView {
 };
 InfoView infoView(const Project& project, const std::optional<std::string>& selectedId);
 
-// The main lane's clips: id, start, duration, label ("Video", "Foto" or the
-// kind's name), selected.
-QVariantList mainLaneClips(const Project& project, const std::optional<std::string>& selectedId);
-
 } // namespace ruvo

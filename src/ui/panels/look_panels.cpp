@@ -2,6 +2,7 @@
 
 #include "finders.h"
 #include "looks.h"
+#include "stored_image.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,7 +54,7 @@ QString FilterPanel::assetId() const {
 QString FilterPanel::thumb() const {
     const auto* item = subjectAs<MediaItem>();
     const MediaAsset* asset = item ? findMedia(*project(), item->mediaId) : nullptr;
-    return asset && asset->thumb ? QString::fromStdString(*asset->thumb) : QString();
+    return asset && asset->thumb ? storedImageSource(*asset->thumb) : QString();
 }
 
 QVariantList FilterPanel::filters() const {

@@ -1,18 +1,13 @@
 #include "clip_list_model.h"
 
-#include <QVariantMap>
+#include "stored_image.h"
 
+#include <QVariantMap>
 
 namespace ruvo {
 
 using timeline::ClipKind;
 using timeline::ClipView;
-
-QString previewSource(const std::string& dataUrl) {
-    for (const char* prefix : {"data:image/jpeg;", "data:image/png;"})
-        if (dataUrl.rfind(prefix, 0) == 0) return QString::fromStdString(dataUrl);
-    return {};
-}
 
 int ClipListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_clips.size());
@@ -34,14 +29,14 @@ QHash<int, QByteArray> ClipListModel::roleNames() const {
 }
 
 QStringList ClipListModel::framesOf(const ClipView& clip) const {
-    if (clip.thumb) return {previewSource(*clip.thumb)};
+    if (clip.thumb) return {storedImageSource(*clip.thumb)};
     if (!clip.frames) return {};
     auto& cached = m_frames[clip.frames];
     if (cached.first != *clip.frames || cached.second.size() != static_cast<int>(clip.frames->size())) {
         cached.first = *clip.frames;
         cached.second.clear();
         for (const auto& frame : *clip.frames)
-            cached.second.append(previewSource(frame));
+            cached.second.append(storedImageSource(frame));
     }
     return cached.second;
 }

@@ -62,8 +62,4 @@ class ClipListModel : public QAbstractListModel {
     mutable std::map<const void*, std::pair<std::vector<std::string>, QStringList>> m_frames;
 };
 
-// The image source for a stored preview picture: the data URL itself when it
-// is a JPEG or PNG one, else nothing.
-QString previewSource(const std::string& dataUrl);
-
 } // namespace ruvo

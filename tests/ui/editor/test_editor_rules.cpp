@@ -7,7 +7,6 @@
 #include "editor_texts.h"
 #include "factories.h"
 #include "file_filters.h"
-#include "interim_tools.h"
 #include "item_time.h"
 #include "key_map.h"
 #include "spanish_translations.h"
@@ -115,33 +114,7 @@ struct Sample {
     }
 };
 
-QStringList toolIds(const QVariantList& tools) {
-    QStringList ids;
-    for (const QVariant& tool : tools)
-        ids.append(tool.toMap().value("id").toString());
-    return ids;
-}
-
 struct EditorProject : testing::Test, Sample {};
-
-TEST_F(EditorProject, TheToolsFollowTheSelection) {
-    EXPECT_EQ(toolIds(interimTools(project, std::nullopt, false)),
-              (QStringList{"edit", "text", "sticker", "overlay", "add"}));
-    EXPECT_EQ(toolIds(interimTools(project, clip, false)),
-              (QStringList{"split", "extract", "freeze", "mute", "dup", "del"}));
-    EXPECT_EQ(toolIds(interimTools(project, still, false)), (QStringList{"split", "dup", "del"}));
-    EXPECT_EQ(toolIds(interimTools(project, text, false)),
-              (QStringList{"editText", "split", "dup", "del"}));
-    const auto sticker = *addStickerItem(project, "🔥", 0);
-    EXPECT_EQ(toolIds(interimTools(project, sticker, false)), (QStringList{"split", "dup", "del"}));
-    for (const QVariant& tool : interimTools(project, clip, true))
-        EXPECT_FALSE(tool.toMap().value("enabled").toBool());
-    // An empty project has nothing to select or overlay on.
-    const auto empty = interimTools(createProject("Vacío"), std::nullopt, false);
-    EXPECT_FALSE(empty[0].toMap().value("enabled").toBool());
-    EXPECT_TRUE(empty[1].toMap().value("enabled").toBool());
-    EXPECT_FALSE(empty[3].toMap().value("enabled").toBool());
-}
 
 TEST_F(EditorProject, TheInformationViewDescribesTheSelectionOrTheProject) {
     const auto none = infoView(project, std::nullopt);
