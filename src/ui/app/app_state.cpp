@@ -2,6 +2,8 @@
 
 #include "export_video.h"
 
+#include <QThreadPool>
+
 namespace ruvo {
 
 AppState::AppState(Setup setup, QObject* parent)
@@ -27,6 +29,12 @@ AppState::AppState(Setup setup, QObject* parent)
     });
     m_home.reload();
     m_displayFont.request();
+}
+
+AppState::~AppState() {
+    m_media.cancelWork();
+    if (auto* dialog = m_editorScreen.exportDialog()) dialog->cancel();
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 void AppState::show(QString screen) {
