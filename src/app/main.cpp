@@ -5,6 +5,7 @@
 #include "file_service.h"
 #include "instance_lock.h"
 #include "paths.h"
+#include "spanish_translations.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("app.ruvo.Ruvo"));
     QGuiApplication::setWindowIcon(
         QIcon::fromTheme(QStringLiteral("app.ruvo.Ruvo"), QIcon(QStringLiteral(":/app/ruvo.svg"))));
+    ruvo::installSpanishTranslations(application);
     try {
         const auto paths = ruvo::host::Paths::forUser();
         const auto lock = ruvo::host::lockDataFolder(paths.appData);

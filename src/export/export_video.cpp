@@ -149,7 +149,16 @@ ExportResult encodeProject(Run& run, const std::function<void(double)>& progress
     Mp4Encoding encoding(videoCodec, audioCodec, size, options.fps,
                          std::chrono::system_clock::now());
     if (audioCodec) {
-        AudioBuffer mixed = mixdown(audible, run.opened, duration, audioSampleRate, audioChannels);
+        // A long mixdown stops soon after the token fires instead of first
+        // reading every clip's sound.
+        AudioBuffer mixed = [&] {
+            try {
+                return mixdown(audible, run.opened, duration, audioSampleRate, audioChannels,
+                               options.signal.get());
+            } catch (const MediaCancelled&) {
+                throw Cancelled{};
+            }
+        }();
         checkCancelled(options);
         encoding.addAudio(std::move(mixed[0]), std::move(mixed[1]));
     }

@@ -7,4 +7,5 @@
 #include "edit_place_imported.h"
 #include "edit_main_track.h"
 #include "edit_split_delete.h"
+#include "edit_text.h"
 #include "edit_trim_speed.h"

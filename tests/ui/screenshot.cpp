@@ -4,12 +4,18 @@
 //   ruvo_screenshot <state> <width>x<height> <file.png>
 // States: home-empty, home-projects, home-confirm, home-busy, sheet,
 // toast-info, toast-error, export-pick, export-run, export-done,
-// export-error, icons.
+// export-error, editor (a real clip and a photo imported, a frozen frame
+// selected and its toast), stage-selection (a title selected on the
+// picture), timeline (clips of every kind, a transition and a selection),
+// icons.
 
 #include "app_harness.h"
+#include "finders.h"
 #include "icon_set.h"
 #include "sample_projects.h"
 #include "shown_dialog.h"
+#include "stage_fixture.h"
+#include "spanish_translations.h"
 
 #include <QApplication>
 #include <QQmlComponent>
@@ -139,6 +145,7 @@ int iconSheet(const QSize& size, const QString& file) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    ruvo::installSpanishTranslations(application);
     const QStringList args = application.arguments();
     if (args.size() != 4) {
         std::fprintf(stderr, "uso: ruvo_screenshot <estado> <ancho>x<alto> <archivo.png>\n");
@@ -156,7 +163,13 @@ int main(int argc, char** argv) {
 
     const QDateTime now = QDateTime::currentDateTime();
     const bool seeded = state != "home-empty" && state != "home-busy" && state != "sheet";
-    AppHarness app({.projects = seeded ? sixProjects(now) : std::vector<ruvo::Project>{},
+    StageProject staged = stageProject();
+    ruvo::Project& scene = staged.project;
+    std::get<ruvo::TextItem>(scene.tracks[*ruvo::findTextTrack(scene)].write().items[0].write())
+        .transform.rotation = -8;
+    AppHarness app({.projects = state == "stage-selection" ? std::vector{staged.project}
+                                : seeded                   ? sixProjects(now)
+                                                           : std::vector<ruvo::Project>{},
                     .windowSize = size,
                     .now = now});
     if (!app.window) return 1;
@@ -205,7 +218,7 @@ int main(int argc, char** argv) {
         {"sheet",
          [&] {
              if (!app.openNewProject()) return false;
-             app.click(app.one("Agregar texto"));
+             app.click(app.one("Texto", "tool.text"));
              settle();
              app.type(QString::fromUtf8("¡Hola desde Oaxaca! 🌮"));
              return true;
@@ -226,6 +239,61 @@ int main(int argc, char** argv) {
              app.state->home()->reload();
              return QTest::qWaitFor([&] { return app.state->toast()->visible(); }, 5000);
          }},
+        {"editor",
+         [&] {
+             if (!app.openNewProject()) return false;
+             auto* editor = app.state->editor();
+             const auto media = [](const char* name) {
+                 return QUrl::fromLocalFile(QString(RUVO_MEDIA_FIXTURES "/") + name);
+             };
+             editor->importFiles({media("clip_h264.mp4"), media("photo.jpg")}, 0, "main");
+             if (!QTest::qWaitFor([&] { return editor->itemCount() == 2; }, 10000))
+                 return false;
+             editor->seek(2.5e6);
+             editor->selectUnderPlayhead();
+             editor->freeze();
+             // The still and the filmstrip arrive in the background.
+             QTest::qWait(1500);
+             return editor->hasSelection() && app.state->toast()->visible();
+         }},
+        {"timeline",
+         [&] {
+             // Clips of every kind, a transition, and a selection with its
+             // handles; the filmstrip and the sound's peaks come in the
+             // background.
+             if (!app.openNewProject()) return false;
+             auto* editor = app.state->editor();
+             const auto media = [](const char* name) {
+                 return QUrl::fromLocalFile(QString(RUVO_MEDIA_FIXTURES "/") + name);
+             };
+             editor->importFiles({media("clip_h264.mp4"), media("photo.jpg")}, 0, "main");
+             if (!QTest::qWaitFor([&] { return editor->itemCount() == 2; }, 10000))
+                 return false;
+             editor->importFiles({media("tone.mp3")}, 0, "main");
+             editor->importFiles({media("clip_h264.mp4")}, 1e6, "overlay");
+             if (!QTest::qWaitFor([&] { return editor->itemCount() == 4; }, 10000)) return false;
+             editor->addSticker(QString::fromUtf8("🎉"));
+             auto& store = app.state->editorStore();
+             ruvo::TextItem title = ruvo::createTextItem("Hola Oaxaca", 3500000, 2500000);
+             store.edit([&](ruvo::Project& project) {
+                 auto& main = project.tracks[0].write();
+                 std::get<ruvo::MediaItem>(main.items[0].write()).transitionOut =
+                     ruvo::TimedLook{"dissolve", 500000, {}};
+                 auto& text = project.tracks[*ruvo::findTextTrack(project)].write();
+                 text.items.emplace_back(ruvo::Item(title));
+                 ruvo::TextItem said = ruvo::createTextItem("así se dice", 500000, 1500000);
+                 said.isSubtitle = true;
+                 project.tracks[ruvo::getOrCreateSubtitlesTrack(project)].write().items.emplace_back(ruvo::Item(said));
+             });
+             editor->closePanel();
+             editor->seek(3e6);
+             store.select(title.id);
+             app.state->toast()->hide();
+             // The lower lanes too: the sound's waveform.
+             app.one("Línea de tiempo")->setProperty("contentY", 40);
+             QTest::qWait(2000);
+             return editor->hasSelection();
+         }},
         {"export-pick", [&] { return openExport(plain); }},
         {"export-run",
          [&] {
@@ -242,6 +310,17 @@ int main(int argc, char** argv) {
              return QTest::qWaitFor(
                  [&] { return app.state->editor()->exportDialog()->phase() == "done"; }, 5000);
          }},
+        {"stage-selection",
+         [&] {
+             // The title picked on the picture, turned a little.
+             writeStageMedia(staged.project, app.projectsRoot());
+             app.click(app.one("Abrir Escena"));
+             if (!QTest::qWaitFor([&] { return app.byObjectName("manipulationLayer"); }, 5000))
+                 return false;
+             app.state->editorStore().select(staged.title);
+             return QTest::qWaitFor(
+                 [&] { return app.byObjectName("selectionBox")->isVisible(); }, 5000);
+         }},
         {"export-error",
          [&] {
              // Its photo's file is not there.
@@ -250,6 +329,40 @@ int main(int argc, char** argv) {
                  [&] { return app.state->editor()->exportDialog()->phase() == "error"; }, 5000);
          }},
     };
+    // "panel-<kind>": that tool panel open over two photo clips and a text,
+    // with the panel's subject selected.
+    if (state.startsWith("panel-")) {
+        if (!app.openNewProject()) return 1;
+        const QString kind = state.mid(6);
+        std::string clip, text;
+        app.state->editorStore().edit([&](ruvo::Project& p) {
+            ruvo::MediaAsset photo;
+            photo.id = ruvo::newId();
+            photo.kind = "image";
+            photo.path = "media/" + photo.id + ".jpg";
+            photo.width = 1920;
+            photo.height = 1080;
+            photo.thumb = thumbDataUrl(QColor("#ff9a3c"), QColor("#2f6bff"));
+            p.media.write().push_back({photo.id, photo});
+            for (int i = 0; i < 2; ++i) {
+                ruvo::MediaItem item = ruvo::createMediaItem(photo);
+                item.start = i * item.duration;
+                if (clip.empty()) clip = item.id;
+                p.tracks[0].write().items.emplace_back(item);
+            }
+            ruvo::TextItem title = ruvo::createTextItem("¡Hola desde Oaxaca!", 0);
+            text = title.id;
+            p.tracks[1].write().items.emplace_back(title);
+        });
+        const bool onText = kind == "textStyle";
+        const bool none = kind == "sticker" || kind == "audio" || kind == "ratio" ||
+                          kind == "canvas" || kind == "record";
+        if (!none) app.state->editorStore().select(onText ? text : clip);
+        app.state->editor()->setOpenPanel(kind);
+        settle();
+        QTest::qWait(300); // the filter tiles are drawn on workers
+        return write(app.window, file) ? 0 : 1;
+    }
     const auto step = drive.find(state);
     if (step == drive.end()) {
         std::fprintf(stderr, "estado desconocido: %s\n", qPrintable(state));

@@ -186,7 +186,9 @@ TEST_F(HomeControllerTest, ACopiedProjectEditsAndDeletesOnItsOwn) {
     for (const auto& card : home.projects())
         ids.append(card.toMap()["id"].toString());
     ids.sort();
-    EXPECT_EQ(ids, (QStringList{QString::fromStdString(original->id), "copia", "recibido"}));
+    QStringList folders{QString::fromStdString(original->id), "copia", "recibido"};
+    folders.sort(); // the original's id is random, so it may sort anywhere
+    EXPECT_EQ(ids, folders);
 
     home.openProject("copia");
     ASSERT_EQ(opened.size(), 1u);

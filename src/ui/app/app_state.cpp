@@ -2,6 +2,8 @@
 
 #include "export_video.h"
 
+#include <QThreadPool>
+
 namespace ruvo {
 
 AppState::AppState(Setup setup, QObject* parent)
@@ -15,20 +17,24 @@ AppState::AppState(Setup setup, QObject* parent)
               show(QStringLiteral("editor"));
           },
           std::move(setup.clock)),
-      m_editorScreen(m_editor, m_store, m_toast, std::move(setup.timers),
+      m_editorScreen(m_editor, m_store, m_media, m_toast, std::move(setup.timers),
                      {exporting::exportRunner(m_media),
                       [this](auto bytes, const QString& name, auto done, auto failed) {
                           exporting::saveExportedVideo(m_saveHost, std::move(bytes), name,
                                                        std::move(done), std::move(failed));
                       }}) {
     connect(&m_editorScreen, &EditorController::left, this, [this] {
-        // The decoders of one project's files are not kept for the next.
-        m_media.disposeAllMedia();
         show(QStringLiteral("home"));
         m_home.reload();
     });
     m_home.reload();
     m_displayFont.request();
+}
+
+AppState::~AppState() {
+    m_media.cancelWork();
+    if (auto* dialog = m_editorScreen.exportDialog()) dialog->cancel();
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 void AppState::show(QString screen) {

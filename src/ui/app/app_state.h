@@ -47,6 +47,9 @@ class AppState : public QObject {
     };
 
     explicit AppState(Setup setup, QObject* parent = nullptr);
+    // Stops the work that can be stopped and waits for the worker pool, so
+    // nothing on it outlives the objects it uses.
+    ~AppState() override;
 
     // "home" or "editor".
     QString screen() const { return m_screen; }
