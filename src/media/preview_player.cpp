@@ -199,7 +199,8 @@ void PreviewPlayer::draw(const Project& project, Micros t,
                                   return render::FrameSource{*opened->second->image, nullptr};
                               const auto found = frames.find(clip.id);
                               if (found == frames.end() || !found->second) return std::nullopt;
-                              return render::FrameSource{found->second->image, found->second};
+                              return render::FrameSource{found->second->image, found->second,
+                                                         found->second->rotation};
                           });
     }
     m_surface->present(m_canvas);
