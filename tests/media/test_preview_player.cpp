@@ -145,6 +145,19 @@ TEST_F(PlayerTest, OfTwoQuickStillsOnlyTheSecondDraws) {
     EXPECT_EQ(surface.last.size(), QSize(270, 480));
 }
 
+TEST_F(PlayerTest, ARotatedClipDrawsUpright) {
+    // Stored 320 x 240, shown 240 x 320: fitted to the 270 px width it is
+    // 360 px tall, where drawn sideways it would be 202 px.
+    addClip(fixture("rotated.mp4"), 1 * sec);
+    player.renderStill(snapshot(), 500000);
+    ASSERT_TRUE(until([&] { return player.stillsDrawn() > 0; }));
+    const auto lit = [&](int y) { return qGray(surface.last.pixel(135, y)) > 8; };
+    EXPECT_FALSE(lit(50));
+    EXPECT_TRUE(lit(70));
+    EXPECT_TRUE(lit(410));
+    EXPECT_FALSE(lit(430));
+}
+
 TEST_F(PlayerTest, AStillAFewFramesAheadContinuesAndMatchesAFreshDecode) {
     // B-frames and a key frame every 2 s, as phones write them.
     QTemporaryDir folder;
