@@ -39,6 +39,12 @@ std::size_t itemsOn(AppHarness& app, const std::string& kind) {
     return 0;
 }
 
+// The background filmstrip of the first asset has landed in the document.
+bool hasStrip(AppHarness& app) {
+    const auto& media = *document(app).media;
+    return !media.empty() && media.front().second->strip.has_value();
+}
+
 ruvo::Micros startOnMain(AppHarness& app, std::size_t index) {
     const auto main = ruvo::findMainTrack(document(app));
     return ruvo::itemStart(*document(app).tracks[*main]->items[index]);
@@ -134,6 +140,9 @@ class EditorScreenTest : public QObject {
         AppHarness app;
         QVERIFY(importFirst(app, {fixture("clip_h264.mp4")}));
         auto* editor = app.state->editor();
+        // The filmstrip changes the document too, which is worth a still of
+        // its own; it must be in before the changes are counted.
+        QTRY_VERIFY_WITH_TIMEOUT(hasStrip(app), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(editor->player().stillsDrawn() > 0, 10000);
         QTest::qWait(300);
         const int drawn = editor->player().stillsDrawn();
@@ -293,17 +302,13 @@ class EditorScreenTest : public QObject {
     void theFilmstripArrivesAndSurvivesUndoAndRedo() {
         AppHarness app;
         QVERIFY(importFirst(app, {fixture("clip_h264.mp4")}));
-        const auto hasStrip = [&] {
-            const auto& media = *document(app).media;
-            return !media.empty() && media.front().second->strip.has_value();
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(hasStrip(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(hasStrip(app), 10000);
         QVERIFY(app.state->editorStore().dirty());
         app.click(app.one("Deshacer"));
         QTRY_VERIFY(app.one("Agrega tu primer clip"));
         app.click(app.one("Rehacer"));
         QTRY_COMPARE(itemsOn(app, "main"), std::size_t(1));
-        QVERIFY(hasStrip());
+        QVERIFY(hasStrip(app));
     }
 
     void bothArrangementsSwitchLive() {
