@@ -20,7 +20,10 @@ EchoReference::EchoReference(std::shared_ptr<OutputTap> tap, int sampleRate)
 
 // One frame of the tap, downmixed; silence when it has none.
 float EchoReference::nextFrame() {
-    if (m_tap->samples.read(m_frame.data(), m_frame.size()) < m_frame.size()) return 0;
+    if (m_tap->samples.read(m_frame.data(), m_frame.size()) < m_frame.size()) {
+        ++m_owed;
+        return 0;
+    }
     float sum = 0;
     for (const float sample : m_frame) sum += sample;
     return sum / float(m_frame.size());
@@ -30,6 +33,9 @@ void EchoReference::take(int16_t* out, std::size_t count) {
     const auto channels = std::size_t(m_tap->channels);
     const std::size_t needed = std::size_t(std::ceil(double(count) * m_step)) * channels;
     const auto most = std::size_t(kMostAhead * m_tap->sampleRate) * channels + needed;
+    const std::size_t late = std::min(m_owed, m_tap->samples.available() / channels);
+    m_tap->samples.skip(late * channels);
+    m_owed -= late;
     const std::size_t held = m_tap->samples.available();
     if (held > most) m_tap->samples.skip((held - most) / channels * channels);
     for (std::size_t i = 0; i < count; ++i) {

@@ -31,6 +31,9 @@ class EchoReference {
     float m_before = 0;
     float m_after = 0;
     std::vector<float> m_frame;
+    // Frames given as silence because they had not come yet; skipped when
+    // they come, so that the far end keeps its place against the microphone.
+    std::size_t m_owed = 0;
 };
 
 } // namespace ruvo
