@@ -9,9 +9,11 @@
 
 namespace ruvo {
 
-AudioOutput::AudioOutput(int sampleRate, int channels)
+AudioOutput::AudioOutput(int sampleRate, int channels, std::shared_ptr<OutputTap> tap)
     : m_sampleRate(sampleRate), m_channels(channels),
-      m_planar(channels, std::vector<float>(kBufferFrames)) {
+      m_planar(channels, std::vector<float>(kBufferFrames)), m_tap(std::move(tap)) {
+    if (m_tap && (m_tap->sampleRate != sampleRate || m_tap->channels != channels))
+        throw MediaError("la copia de la salida de sonido no tiene su formato");
     m_pending.reserve(kMaxPlayers);
     m_released.reserve(kMaxPlayers);
     m_playing.reserve(kMaxPlayers);
@@ -115,6 +117,7 @@ void AudioOutput::renderBlock(float* out, int frames) {
     for (int frame = 0; frame < frames; ++frame)
         for (int c = 0; c < m_channels; ++c)
             out[frame * m_channels + c] = m_planar[c][frame];
+    if (m_tap) m_tap->samples.write(out, count * static_cast<std::size_t>(m_channels));
     m_played += frames;
     retire(m_stops.load(), clock());
 }

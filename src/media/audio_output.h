@@ -9,6 +9,7 @@
 // stopAll, on the caller's thread.
 
 #include "audio_graph.h"
+#include "sample_ring.h"
 
 #include <atomic>
 #include <memory>
@@ -25,9 +26,10 @@ class AudioOutput {
     // Players that can sound at once; more wait for room.
     static constexpr std::size_t kMaxPlayers = 4096;
 
-    // Opens and starts the default device with 32-bit float samples.
-    // Throws MediaError with SDL's message.
-    AudioOutput(int sampleRate = 48000, int channels = 2);
+    // Opens and starts the default device with 32-bit float samples; what
+    // it plays is also copied into `tap`, when given, which must have the
+    // same format. Throws MediaError with SDL's message.
+    AudioOutput(int sampleRate = 48000, int channels = 2, std::shared_ptr<OutputTap> tap = nullptr);
     ~AudioOutput();
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
@@ -69,6 +71,7 @@ class AudioOutput {
     std::vector<Scheduled> m_playing;
     std::vector<Scheduled> m_retired;
     std::vector<std::vector<float>> m_planar; // kBufferFrames per channel
+    std::shared_ptr<OutputTap> m_tap;
 };
 
 } // namespace ruvo

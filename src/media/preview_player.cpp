@@ -238,7 +238,7 @@ void PreviewPlayer::startPlayback(const std::shared_ptr<Playback>& playback) {
     }
     if (!m_ac && !m_noAudio) {
         try {
-            m_ac = std::make_unique<AudioOutput>();
+            m_ac = std::make_unique<AudioOutput>(m_tap->sampleRate, m_tap->channels, m_tap);
         } catch (const MediaError& failure) {
             // Without a sound device the picture still plays, on the wall
             // clock.

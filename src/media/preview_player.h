@@ -107,6 +107,9 @@ class PreviewPlayer {
     const QImage& canvas() const { return m_canvas; }
     // The output's clock in seconds; 0 before the first play.
     double audioClock() const;
+    // A copy of what the output plays, for one recorder at a time to cancel
+    // its echo; it stays silent while nothing plays.
+    const std::shared_ptr<OutputTap>& outputTap() const { return m_tap; }
     // How far behind the clock the last playback frame's pictures were: the
     // largest source time asked minus the time of the frame shown, over its
     // videos, in seconds; infinity while one has no frame yet.
@@ -129,6 +132,7 @@ class PreviewPlayer {
     MediaSources& m_media;
     PreviewSurface* m_surface = nullptr;
     QImage m_canvas;
+    std::shared_ptr<OutputTap> m_tap = std::make_shared<OutputTap>(48000, 2);
     std::unique_ptr<AudioOutput> m_ac;
     bool m_noAudio = false;    // no sound device: the wall clock leads
     QElapsedTimer m_wallClock;

@@ -4,6 +4,7 @@
 #include "media_error.h"
 
 #include <SDL.h>
+#include <speex/speex_echo.h>
 #include <speex/speex_preprocess.h>
 
 #include <chrono>
@@ -17,11 +18,17 @@ namespace {
 // Noise suppression works on 10 ms frames; Opus takes 20 ms ones.
 constexpr int kCleanFrame = VoiceRecorder::kSampleRate / 100;
 constexpr int kOpusFrame = 2 * kCleanFrame;
+// The echo canceller's reach: echoes that come back later than this after
+// the sound was played stay in.
+constexpr int kEchoTail = VoiceRecorder::kSampleRate / 8;
 // The file is written out at least this often, in pieces.
 constexpr int kPieceSamples = VoiceRecorder::kSampleRate / 2;
 
 struct PreprocessFreer {
     void operator()(SpeexPreprocessState* state) const { speex_preprocess_state_destroy(state); }
+};
+struct EchoFreer {
+    void operator()(SpeexEchoState* state) const { speex_echo_state_destroy(state); }
 };
 
 } // namespace
@@ -34,11 +41,14 @@ struct VoiceEncoder::State {
     ff::Frame frame = ff::makeFrame();
     ff::Packet packet = ff::makePacket();
     std::unique_ptr<SpeexPreprocessState, PreprocessFreer> clean;
+    std::unique_ptr<SpeexEchoState, EchoFreer> echo; // null when not cancelling
     std::vector<int16_t> pending;
+    std::vector<int16_t> pendingFar; // beside `pending` while cancelling echo
+    std::vector<int16_t> cancelled = std::vector<int16_t>(kCleanFrame);
     long long pts = 0;
     long long sinceFlush = 0;
 
-    explicit State(const std::filesystem::path& file) {
+    State(const std::filesystem::path& file, bool cancelEcho) {
         ff::check(avformat_alloc_output_context2(&format, nullptr, "webm", file.c_str()));
         const AVCodec* opus = avcodec_find_encoder_by_name("libopus");
         if (!opus) throw MediaError("libopus no está disponible");
@@ -64,6 +74,12 @@ struct VoiceEncoder::State {
         clean.reset(speex_preprocess_state_init(kCleanFrame, VoiceRecorder::kSampleRate));
         int on = 1;
         speex_preprocess_ctl(clean.get(), SPEEX_PREPROCESS_SET_DENOISE, &on);
+        if (!cancelEcho) return;
+        echo.reset(speex_echo_state_init(kCleanFrame, kEchoTail));
+        int rate = VoiceRecorder::kSampleRate;
+        speex_echo_ctl(echo.get(), SPEEX_ECHO_SET_SAMPLING_RATE, &rate);
+        // The suppressor also takes out the echo the canceller leaves.
+        speex_preprocess_ctl(clean.get(), SPEEX_PREPROCESS_SET_ECHO_STATE, echo.get());
     }
 
     ~State() {
@@ -78,12 +94,19 @@ struct VoiceEncoder::State {
         while (pending.size() - at >= kOpusFrame || (last && at < pending.size())) {
             const int count = int(std::min<std::size_t>(kOpusFrame, pending.size() - at));
             int16_t* samples = pending.data() + at;
-            for (int i = 0; i + kCleanFrame <= count; i += kCleanFrame)
+            for (int i = 0; i + kCleanFrame <= count; i += kCleanFrame) {
+                if (echo) {
+                    speex_echo_cancellation(echo.get(), samples + i, pendingFar.data() + at + i,
+                                            cancelled.data());
+                    std::copy(cancelled.begin(), cancelled.end(), samples + i);
+                }
                 speex_preprocess_run(clean.get(), samples + i);
+            }
             send(samples, count);
             at += std::size_t(count);
         }
         pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(at));
+        if (echo) pendingFar.erase(pendingFar.begin(), pendingFar.begin() + std::ptrdiff_t(at));
         if (!last) return;
         ff::check(avcodec_send_frame(codec.get(), nullptr));
         receive();
@@ -121,13 +144,20 @@ struct VoiceEncoder::State {
     }
 };
 
-VoiceEncoder::VoiceEncoder(const std::filesystem::path& file)
-    : m_state(std::make_unique<State>(file)) {}
+VoiceEncoder::VoiceEncoder(const std::filesystem::path& file, bool cancelEcho)
+    : m_state(std::make_unique<State>(file, cancelEcho)) {}
 
 VoiceEncoder::~VoiceEncoder() = default;
 
-void VoiceEncoder::add(const int16_t* samples, std::size_t count) {
+void VoiceEncoder::add(const int16_t* samples, std::size_t count, const int16_t* farEnd) {
     m_state->pending.insert(m_state->pending.end(), samples, samples + count);
+    if (m_state->echo) {
+        auto& far = m_state->pendingFar;
+        if (farEnd)
+            far.insert(far.end(), farEnd, farEnd + count);
+        else
+            far.resize(far.size() + count, 0);
+    }
     m_state->encode(false);
 }
 
@@ -135,10 +165,11 @@ void VoiceEncoder::finish() {
     m_state->encode(true);
 }
 
-VoiceRecorder::VoiceRecorder(std::filesystem::path file) : m_file(std::move(file)) {
+VoiceRecorder::VoiceRecorder(std::filesystem::path file, std::shared_ptr<OutputTap> echo)
+    : m_file(std::move(file)) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw MediaError(SDL_GetError());
     try {
-        m_encoder = std::make_unique<VoiceEncoder>(m_file);
+        m_encoder = std::make_unique<VoiceEncoder>(m_file, echo != nullptr);
         SDL_AudioSpec want{};
         want.freq = VoiceRecorder::kSampleRate;
         want.format = AUDIO_S16SYS;
@@ -156,6 +187,7 @@ VoiceRecorder::VoiceRecorder(std::filesystem::path file) : m_file(std::move(file
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         throw;
     }
+    if (echo) m_farEnd.emplace(std::move(echo), kSampleRate);
     SDL_PauseAudioDevice(m_device, 0);
     m_thread = std::thread([this] { run(); });
 }
@@ -170,6 +202,7 @@ VoiceRecorder::~VoiceRecorder() {
 
 void VoiceRecorder::run() {
     std::vector<int16_t> buffer(4096);
+    std::vector<int16_t> farEnd(m_farEnd ? buffer.size() : 0);
     try {
         for (;;) {
             const bool last = m_stopping.load();
@@ -178,7 +211,8 @@ void VoiceRecorder::run() {
                                                     Uint32(buffer.size() * sizeof(int16_t)));
                 if (got == 0) break;
                 const std::size_t count = got / sizeof(int16_t);
-                m_encoder->add(buffer.data(), count);
+                if (m_farEnd) m_farEnd->take(farEnd.data(), count);
+                m_encoder->add(buffer.data(), count, m_farEnd ? farEnd.data() : nullptr);
                 m_samples += (long long)count;
             }
             if (last) {

@@ -1,12 +1,13 @@
 #pragma once
 
 // A voice-over from the default microphone: captured through SDL2, cleaned
-// by speexdsp's noise suppression and encoded to Opus in a WebM file as it
+// by speexdsp's echo cancellation and noise suppression and encoded to Opus in a WebM file as it
 // arrives, so a long take costs a few kilobytes of memory, not its length.
 // One object per take. Construct, stop and destroy on one thread (the
 // interface thread); the capture and the encoding run on a thread of the
 // recorder's own.
 
+#include "echo_reference.h"
 #include "micros.h"
 
 #include <atomic>
@@ -21,17 +22,19 @@ namespace ruvo {
 
 // The cleaning and encoding half of a recording: 16-bit mono samples at
 // 48 kHz in, noise-suppressed Opus in a WebM file out, written in pieces as
-// the samples come. One thread at a time.
+// the samples come. With `cancelEcho`, each stretch of samples comes with
+// the far end heard meanwhile, whose echo is taken out. One thread at a time.
 class VoiceEncoder {
   public:
     // Throws MediaError when the file or the encoder cannot be opened.
-    explicit VoiceEncoder(const std::filesystem::path& file);
+    explicit VoiceEncoder(const std::filesystem::path& file, bool cancelEcho = false);
     ~VoiceEncoder();
     VoiceEncoder(const VoiceEncoder&) = delete;
     VoiceEncoder& operator=(const VoiceEncoder&) = delete;
 
-    // Throws MediaError.
-    void add(const int16_t* samples, std::size_t count);
+    // `farEnd`, as many samples as `samples`, counts only when cancelling
+    // echo; null is silence. Throws MediaError.
+    void add(const int16_t* samples, std::size_t count, const int16_t* farEnd = nullptr);
     // Encodes what is left and closes the file. Throws MediaError.
     void finish();
 
@@ -51,10 +54,11 @@ class VoiceRecorder {
         Micros duration = 0;
     };
 
-    // Opens the default microphone and starts writing `file`. Throws
+    // Opens the default microphone and starts writing `file`, taking the
+    // echo of what `echo` plays out of the take when given. Throws
     // MediaError with the platform's own message when there is no
     // microphone, it is refused, or the encoder cannot start.
-    explicit VoiceRecorder(std::filesystem::path file);
+    explicit VoiceRecorder(std::filesystem::path file, std::shared_ptr<OutputTap> echo = nullptr);
     // Stops as stop() does when still recording, dropping any error.
     ~VoiceRecorder();
     VoiceRecorder(const VoiceRecorder&) = delete;
@@ -70,6 +74,7 @@ class VoiceRecorder {
 
     std::filesystem::path m_file;
     std::unique_ptr<VoiceEncoder> m_encoder;
+    std::optional<EchoReference> m_farEnd;
     unsigned m_device = 0;
     std::atomic<bool> m_stopping{false};
     std::atomic<long long> m_samples{0};

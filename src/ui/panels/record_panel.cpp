@@ -70,7 +70,10 @@ void RecordPanel::start() {
         folder + "/" + takeName(m_setup.now(), QString::fromLatin1(VoiceRecorder::kExtension));
     try {
         if (!QDir().mkpath(folder)) throw MediaError("no se pudo crear " + folder.toStdString());
-        m_recorder = std::make_unique<VoiceRecorder>(file.toStdString());
+        // The preview may play while the voice is recorded; its sound is
+        // taken out of the take.
+        m_recorder = std::make_unique<VoiceRecorder>(
+            file.toStdString(), editor() ? editor()->player().outputTap() : nullptr);
     } catch (const MediaError& failure) {
         m_error = QString::fromStdString(failure.what());
         emit changed();
