@@ -192,7 +192,7 @@ TEST(ProjectJson, AFileWithAFieldOfTheWrongTypeIsUnreadable) {
         breakIt(broken);
         EXPECT_THROW(readProjectJson(broken.dump()), ProjectFormatError) << name;
     }
-    for (const std::string text :
+    for (const std::string& text :
          {std::string("{\"id\":"), std::string("not json"), std::string(""),
           std::string(100000, '[') + std::string(100000, ']')})
         EXPECT_THROW(readProjectJson(text), ProjectFormatError) << text.substr(0, 10);
