@@ -89,9 +89,12 @@ TEST(InstanceChannel, ASecondStartOfTheProgramShowsTheFirstAndEnds) {
     first.setProcessEnvironment(environment);
     first.start(RUVO_PROGRAM, {});
     ASSERT_TRUE(first.waitForStarted());
+    // The lock file is written beside it by renaming: files come and go.
     const auto listening = [&] {
-        for (const auto& entry : fs::recursive_directory_iterator(temp.path()))
-            if (entry.path().filename() == "ruvo.socket") return true;
+        std::error_code error;
+        for (fs::recursive_directory_iterator entry(temp.path(), error), end;
+             !error && entry != end; entry.increment(error))
+            if (entry->path().filename() == "ruvo.socket") return true;
         return false;
     };
     ASSERT_TRUE(waitFor(listening, 20s)) << first.readAllStandardError().toStdString();
