@@ -3,6 +3,7 @@
 
 #include "app_state.h"
 #include "file_service.h"
+#include "instance_channel.h"
 #include "instance_lock.h"
 #include "paths.h"
 #include "spanish_translations.h"
@@ -10,8 +11,10 @@
 #include <QApplication>
 #include <QIcon>
 #include <QQmlApplicationEngine>
+#include <QWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 
@@ -31,6 +34,9 @@ int main(int argc, char** argv) {
     ruvo::installSpanishTranslations(application);
     try {
         const auto paths = ruvo::host::Paths::forUser();
+        // A program already open on this folder shows its window instead; one
+        // that does not answer soon holds a stale lock, taken over below.
+        if (ruvo::host::askRunningInstanceToShow(paths.appData, std::chrono::seconds(1))) return 0;
         const auto lock = ruvo::host::lockDataFolder(paths.appData);
         ruvo::AppState state({ruvo::host::FileService::forUser(paths), paths});
         QQmlApplicationEngine engine;
@@ -39,6 +45,16 @@ int main(int argc, char** argv) {
         engine.load(QUrl(QStringLiteral("qrc:/Ruvo/app/Main.qml")));
         if (engine.rootObjects().isEmpty())
             throw std::runtime_error("la ventana no se pudo cargar");
+        ruvo::host::InstanceServer instances(paths.appData);
+        QObject::connect(&instances, &ruvo::host::InstanceServer::showRequested, [&engine] {
+            auto* window = qobject_cast<QWindow*>(engine.rootObjects().constFirst());
+            if (!window) return;
+            std::fprintf(stderr, "Ruvo: otra ventana pidió mostrar esta\n");
+            if (window->visibility() == QWindow::Minimized || !window->isVisible())
+                window->showNormal();
+            window->raise();
+            window->requestActivate();
+        });
         return application.exec();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "no se pudo iniciar Ruvo: %s\n", error.what());

@@ -25,6 +25,13 @@ Item {
         editor: screen.editor
     }
 
+    Connections {
+        target: screen.Window.window
+        function onVisibilityChanged(visibility) {
+            screen.editor.setWindowFullscreen(visibility === Window.FullScreen)
+        }
+    }
+
     FilePicker {
         id: picker
         onPicked: (files) => screen.editor.filesPicked(files)

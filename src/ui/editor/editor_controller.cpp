@@ -484,7 +484,35 @@ void EditorController::importFiles(const QList<QUrl>& files, double timeMicros,
 
 void EditorController::toggleFullscreen() {
     m_fullscreen = !m_fullscreen;
+    m_awaitingFullscreen = m_fullscreen;
+    if (!m_fullscreenWait) m_fullscreenWait = m_timers();
+    if (m_fullscreen)
+        m_fullscreenWait->start(std::chrono::milliseconds(500), [this] {
+            m_awaitingFullscreen = false;
+            if (!m_windowFullscreen) refuseFullscreen();
+        });
+    else
+        m_fullscreenWait->stop();
     emit fullscreenChanged();
+}
+
+void EditorController::setWindowFullscreen(bool full) {
+    const bool left = m_windowFullscreen && !full;
+    m_windowFullscreen = full;
+    if (!left || !m_fullscreen) return;
+    // Taken back while the request was still pending: the window manager
+    // refused it. Later, the user left by the window manager's own key or
+    // menu, and the whole editor shows again.
+    if (!m_awaitingFullscreen) return toggleFullscreen();
+    m_fullscreenWait->stop();
+    m_awaitingFullscreen = false;
+    refuseFullscreen();
+}
+
+void EditorController::refuseFullscreen() {
+    m_fullscreen = false;
+    emit fullscreenChanged();
+    m_toast.show(QStringLiteral("Pantalla completa no disponible aquí."));
 }
 
 void EditorController::openExport() {
@@ -642,6 +670,8 @@ void EditorController::finishLeaving(const Outcome<std::monostate>& outcome) {
     if (m_viewer && m_stillRequest) m_viewer->cancelRefresh(std::exchange(m_stillRequest, 0));
     m_player.reset();
     m_media.disposeAllMedia();
+    if (m_fullscreenWait) m_fullscreenWait->stop();
+    m_awaitingFullscreen = false;
     m_fullscreen = false;
     m_openPanel.clear();
     setTextEntryOpen(false);

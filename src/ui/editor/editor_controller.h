@@ -158,6 +158,10 @@ class EditorController : public QObject {
     Q_INVOKABLE void importFiles(const QList<QUrl>& files, double timeMicros,
                                  const QString& target);    // 14
     Q_INVOKABLE void toggleFullscreen();                    // 15
+    // The window's own report of whether it is fullscreen. Window managers
+    // answer a fullscreen request later, or never; one still windowed a
+    // moment after the request refused it.
+    Q_INVOKABLE void setWindowFullscreen(bool full);
     Q_INVOKABLE void openExport();                          // 16
     Q_INVOKABLE void leave();                               // 17
     Q_INVOKABLE void openTextEntry();
@@ -215,6 +219,7 @@ class EditorController : public QObject {
     void finishLeaving(const Outcome<std::monostate>& outcome);
     void setTextEntryOpen(bool open);
     void closeExport();
+    void refuseFullscreen();
     // One edit on the selected item; `op` gives the id to select afterwards.
     void editSelected(const std::function<std::optional<std::string>(Project&, const std::string&)>& op,
                       const QString& toast);
@@ -226,6 +231,7 @@ class EditorController : public QObject {
     TimerFactory m_timers;
     Exporting m_exporting;
     std::unique_ptr<RestartableTimer> m_autosaveTimer;
+    std::unique_ptr<RestartableTimer> m_fullscreenWait;
     std::unique_ptr<Autosave> m_autosave;
     std::unique_ptr<PreviewPlayer> m_player;
     PreviewSurface* m_viewer = nullptr;
@@ -256,6 +262,8 @@ class EditorController : public QObject {
     bool m_wide = true;
     bool m_short = false;
     bool m_fullscreen = false;
+    bool m_windowFullscreen = false;
+    bool m_awaitingFullscreen = false;
     bool m_leaving = false;
     bool m_textEntryOpen = false;
     QString m_textEntryInitial;

@@ -14,6 +14,8 @@
 
 #include <QSignalSpy>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace ruvo;
@@ -297,3 +299,43 @@ TEST_F(EditorControllerTest, UndoAndPlayRestInAnEmptyProject) {
 }
 
 } // namespace
+
+// The window's answers to a fullscreen request, as platforms give them:
+// granted at once, granted and taken back by the window manager, never.
+TEST_F(StorageFixture, FullscreenRefusedByTheWindowShowsTheToast) {
+    struct Case {
+        const char* name;
+        std::vector<bool> beforeWait; // the window's reports, in order
+        std::vector<bool> afterWait;
+        bool full;
+        bool toast;
+    };
+    const Case cases[] = {
+        {"granted", {true}, {}, true, false},
+        {"never answered", {}, {}, false, true},
+        {"taken back", {true, false}, {}, false, true},
+        {"left later", {true}, {false}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorStore editor;
+        MediaSources media{store};
+        Toast toast{std::make_unique<ManualTimer>()};
+        std::vector<ManualTimer*> timers;
+        EditorController controller{editor, store, media, toast,
+                                    [&timers] {
+                                        auto timer = std::make_unique<ManualTimer>();
+                                        timers.push_back(timer.get());
+                                        return timer;
+                                    },
+                                    {}};
+        controller.toggleFullscreen();
+        ASSERT_TRUE(controller.fullscreen());
+        ASSERT_EQ(timers.size(), 1u);
+        for (bool full : c.beforeWait) controller.setWindowFullscreen(full);
+        timers.front()->fire();
+        for (bool full : c.afterWait) controller.setWindowFullscreen(full);
+        EXPECT_EQ(controller.fullscreen(), c.full);
+        EXPECT_EQ(toast.text() == "Pantalla completa no disponible aquí.", c.toast);
+    }
+}

@@ -335,11 +335,26 @@ class EditorScreenTest : public QObject {
         AppHarness app;
         QVERIFY(importFirst(app, {fixture("clip_h264.mp4")}));
         app.click(app.one("Pantalla completa"));
-        QTRY_VERIFY(app.state->editor()->fullscreen());
+        // Both the offscreen platform and X without a window manager grant
+        // it at once (the latter without resizing the window); nothing is
+        // said past the wait for the window's answer.
+        QCOMPARE(app.window->visibility(), QWindow::FullScreen);
+        QTest::qWait(700);
+        QVERIFY(app.state->editor()->fullscreen());
+        QCOMPARE(toastText(app), QString());
         QTRY_VERIFY(!app.one("Herramientas"));
         QVERIFY(app.one("Vista previa"));
         app.press(Qt::Key_Escape);
         QTRY_VERIFY(!app.state->editor()->fullscreen());
+        QTRY_VERIFY(app.one("Herramientas"));
+        QCOMPARE(app.window->visibility(), QWindow::Windowed);
+
+        // A window manager that refuses takes the state back while the
+        // request waits: the whole editor shows again and the user is told.
+        app.click(app.one("Pantalla completa"));
+        app.window->showNormal();
+        QTRY_VERIFY(!app.state->editor()->fullscreen());
+        QCOMPARE(toastText(app), QStringLiteral("Pantalla completa no disponible aquí."));
         QTRY_VERIFY(app.one("Herramientas"));
     }
 
