@@ -5,6 +5,7 @@
 #include "frame_cursor.h"
 #include "clip_audio.h"
 #include "encode_pipe.h"
+#include "finders.h"
 #include "item_time.h"
 #include "media_error.h"
 #include "media_sources.h"
@@ -62,18 +63,6 @@ QString sizeRefusal(OutputSize size) {
                           "resolución menor.")
         .arg(size.width)
         .arg(size.height);
-}
-
-// The media items that may sound: those of every track not muted, hidden
-// tracks included, in track order and then item order.
-std::vector<MediaItem> audibleItems(const Project& project) {
-    std::vector<MediaItem> items;
-    for (const auto& track : project.tracks) {
-        if (track->muted) continue;
-        for (const auto& item : track->items)
-            if (const auto* media = std::get_if<MediaItem>(&*item)) items.push_back(*media);
-    }
-    return items;
 }
 
 bool hasSound(const std::vector<MediaItem>& items, const OpenedMap& opened) {

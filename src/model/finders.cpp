@@ -45,6 +45,16 @@ std::optional<std::size_t> findTextTrack(const Project& project) {
     return findTrack(project, [](const Track& t) { return t.kind == "text" && !isSubtitles(t); });
 }
 
+std::vector<MediaItem> audibleItems(const Project& project) {
+    std::vector<MediaItem> items;
+    for (const auto& track : project.tracks) {
+        if (track->muted) continue;
+        for (const auto& item : track->items)
+            if (const auto* media = std::get_if<MediaItem>(&*item)) items.push_back(*media);
+    }
+    return items;
+}
+
 std::size_t getOrCreateSubtitlesTrack(Project& project) {
     if (auto found = findTrack(project, isSubtitles)) return *found;
     Track track = createTrack("text");

@@ -22,6 +22,10 @@ const MediaAsset* findMedia(const Project& project, std::string_view mediaId);
 std::optional<std::size_t> findMainTrack(const Project& project);
 std::optional<std::size_t> findTextTrack(const Project& project);
 
+// The media items that may sound: those of every track not muted, hidden
+// tracks included, in track order and then item order.
+std::vector<MediaItem> audibleItems(const Project& project);
+
 std::size_t getOrCreateSubtitlesTrack(Project& project);
 std::size_t getOrCreateAudioTrack(Project& project);
 std::size_t getOrCreateOverlayTrack(Project& project);
