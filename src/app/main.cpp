@@ -4,6 +4,7 @@
 #include "app_state.h"
 #include "file_service.h"
 #include "paths.h"
+#include "spanish_translations.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("app.ruvo.Ruvo"));
     QGuiApplication::setWindowIcon(
         QIcon::fromTheme(QStringLiteral("app.ruvo.Ruvo"), QIcon(QStringLiteral(":/app/ruvo.svg"))));
+    ruvo::installSpanishTranslations(application);
     try {
         const auto paths = ruvo::host::Paths::forUser();
         ruvo::AppState state({ruvo::host::FileService::forUser(paths), paths});

@@ -3,6 +3,7 @@
 #include "export_file_name.h"
 
 #include <QPointer>
+#include <QVariantMap>
 #include <QtDebug>
 
 #include <cmath>
@@ -25,6 +26,26 @@ QString ExportDialog::phase() const {
         return QStringLiteral("error");
     }
     return {};
+}
+
+namespace {
+
+QVariantList choices(std::initializer_list<std::pair<const char*, int>> offered) {
+    QVariantList list;
+    for (const auto& [label, value] : offered)
+        list.append(QVariantMap{{QStringLiteral("label"), QString::fromUtf8(label)},
+                                {QStringLiteral("value"), value}});
+    return list;
+}
+
+} // namespace
+
+QVariantList ExportDialog::resolutionChoices() const {
+    return choices({{"720p", 720}, {"1080p", 1080}, {"4K", 2160}});
+}
+
+QVariantList ExportDialog::frameRateChoices() const {
+    return choices({{"30", 30}, {"60", 60}});
 }
 
 int ExportDialog::percent() const {

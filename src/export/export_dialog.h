@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
@@ -30,6 +31,11 @@ class ExportDialog : public QObject {
     Q_PROPERTY(QString phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(int percent READ percent NOTIFY progressChanged)
+    Q_PROPERTY(QString percentText READ percentText NOTIFY progressChanged)
+    Q_PROPERTY(QString resolutionLabel READ resolutionLabel CONSTANT)
+    Q_PROPERTY(QVariantList resolutionChoices READ resolutionChoices CONSTANT)
+    Q_PROPERTY(QString frameRateLabel READ frameRateLabel CONSTANT)
+    Q_PROPERTY(QVariantList frameRateChoices READ frameRateChoices CONSTANT)
     Q_PROPERTY(QString where READ where NOTIFY phaseChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY phaseChanged)
     Q_PROPERTY(bool closable READ closable NOTIFY phaseChanged)
@@ -48,6 +54,14 @@ class ExportDialog : public QObject {
     double progress() const { return m_progress; }
     // round(progress x 100).
     int percent() const;
+    // "37%".
+    QString percentText() const { return QString::number(percent()) + QLatin1Char('%'); }
+    // The two choice groups: their labels, and each choice as {label, value}
+    // in the order shown.
+    QString resolutionLabel() const { return QStringLiteral("Resolución"); }
+    QVariantList resolutionChoices() const;
+    QString frameRateLabel() const { return QStringLiteral("Cuadros por segundo"); }
+    QVariantList frameRateChoices() const;
     QString where() const { return m_where; }
     // "No se pudo guardar: " and the failure's message, in the error phase.
     QString errorText() const;

@@ -6,4 +6,5 @@
 #include "edit_freeze_detach.h"
 #include "edit_main_track.h"
 #include "edit_split_delete.h"
+#include "edit_text.h"
 #include "edit_trim_speed.h"

@@ -55,6 +55,18 @@ TEST_F(ExportDialogTest, OpensOnTheDefaultChoicesAndKeepsOnlyOfferedOnes) {
     EXPECT_EQ(m_dialog->phase(), "pick");
     EXPECT_EQ(m_dialog->resolution(), 1080);
     EXPECT_EQ(m_dialog->frameRate(), 30);
+    EXPECT_EQ(m_dialog->resolutionLabel(), "Resolución");
+    EXPECT_EQ(m_dialog->frameRateLabel(), "Cuadros por segundo");
+    const auto labels = [](const QVariantList& offered) {
+        QStringList found;
+        for (const QVariant& choice : offered)
+            found.append(choice.toMap().value("label").toString() + "=" +
+                         choice.toMap().value("value").toString());
+        return found;
+    };
+    EXPECT_EQ(labels(m_dialog->resolutionChoices()),
+              (QStringList{"720p=720", "1080p=1080", "4K=2160"}));
+    EXPECT_EQ(labels(m_dialog->frameRateChoices()), (QStringList{"30=30", "60=60"}));
     QSignalSpy choices(m_dialog.get(), &ExportDialog::choicesChanged);
     m_dialog->chooseResolution(2160);
     m_dialog->chooseFrameRate(60);
@@ -83,6 +95,7 @@ TEST_F(ExportDialogTest, RunsRendersSavesAndShowsWhere) {
     EXPECT_EQ(m_dialog->percent(), 5);
     m_runs[0].options.onProgress(0.05 + 5.0 / 300 * 0.93);
     EXPECT_EQ(m_dialog->percent(), 7);
+    EXPECT_EQ(m_dialog->percentText(), "7%");
     m_dialog->requestClose(); // Escape or the backdrop while running
     m_dialog->chooseResolution(1080);
     EXPECT_EQ(close.count(), 0);

@@ -900,5 +900,39 @@ TEST_F(Layout, EditsKeepUnmovedItemsOfTheEditedTrack) {
     EXPECT_TRUE(sameItem(before, project, overlayTrack, 0));
 }
 
+TEST_F(EditOpsTest, AddedTextsKeepTheTextTrackInStartOrder) {
+    const auto later = addTextItem(project, "Después", 5 * sec);
+    const auto earlier = addTextItem(project, "Antes", 1 * sec);
+    ASSERT_TRUE(later && earlier);
+    EXPECT_EQ(idsOn(textTrack), (std::vector<std::string>{*earlier, *later}));
+    const auto& text = std::get<TextItem>(item(*earlier));
+    EXPECT_EQ(text.text, "Antes");
+    EXPECT_EQ(text.duration, 3 * sec);
+    EXPECT_EQ(text.style, TextStyle{});
+}
+
+TEST_F(EditOpsTest, AStickerTakesTheFirstFreePlaceOnTheTextTrack) {
+    addTextItem(project, "Título", 1 * sec);
+    const auto sticker = addStickerItem(project, "🔥", 2 * sec);
+    ASSERT_TRUE(sticker);
+    const auto& placed = std::get<TextItem>(item(*sticker));
+    EXPECT_EQ(placed.start, 4 * sec); // after the title it would overlap
+    EXPECT_EQ(placed.text, "🔥");
+    EXPECT_EQ(placed.style.sticker, true);
+    EXPECT_EQ(placed.style.size, 0.09);
+    EXPECT_FALSE(placed.style.bold);
+    EXPECT_FALSE(placed.style.stroke);
+    EXPECT_EQ(placed.transform.y, -0.2);
+}
+
+TEST(EditText, NothingWithoutATextTrack) {
+    Project project = createProject("Sin textos");
+    std::erase_if(project.tracks, [](const auto& track) { return track->kind == "text"; });
+    const Project before = project;
+    EXPECT_FALSE(addTextItem(project, "Hola", 0));
+    EXPECT_FALSE(addStickerItem(project, "🔥", 0));
+    expectUntouched(before, project);
+}
+
 } // namespace
 } // namespace ruvo

@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
         {"sheet",
          [&] {
              if (!app.openNewProject()) return false;
-             app.click(app.one("Agregar texto"));
+             app.click(app.one("Texto", "tool.text"));
              settle();
              app.type(QString::fromUtf8("¡Hola desde Oaxaca! 🌮"));
              return true;
@@ -250,6 +250,40 @@ int main(int argc, char** argv) {
                  [&] { return app.state->editor()->exportDialog()->phase() == "error"; }, 5000);
          }},
     };
+    // "panel-<kind>": that tool panel open over two photo clips and a text,
+    // with the panel's subject selected.
+    if (state.startsWith("panel-")) {
+        if (!app.openNewProject()) return 1;
+        const QString kind = state.mid(6);
+        std::string clip, text;
+        app.state->editorStore().edit([&](ruvo::Project& p) {
+            ruvo::MediaAsset photo;
+            photo.id = ruvo::newId();
+            photo.kind = "image";
+            photo.path = "media/" + photo.id + ".jpg";
+            photo.width = 1920;
+            photo.height = 1080;
+            photo.thumb = thumbDataUrl(QColor("#ff9a3c"), QColor("#2f6bff"));
+            p.media.write().push_back({photo.id, photo});
+            for (int i = 0; i < 2; ++i) {
+                ruvo::MediaItem item = ruvo::createMediaItem(photo);
+                item.start = i * item.duration;
+                if (clip.empty()) clip = item.id;
+                p.tracks[0].write().items.emplace_back(item);
+            }
+            ruvo::TextItem title = ruvo::createTextItem("¡Hola desde Oaxaca!", 0);
+            text = title.id;
+            p.tracks[1].write().items.emplace_back(title);
+        });
+        const bool onText = kind == "textStyle";
+        const bool none = kind == "sticker" || kind == "audio" || kind == "ratio" ||
+                          kind == "canvas" || kind == "record";
+        if (!none) app.state->editorStore().select(onText ? text : clip);
+        app.state->editor()->setOpenPanel(kind);
+        settle();
+        QTest::qWait(300); // the filter tiles are drawn on workers
+        return write(app.window, file) ? 0 : 1;
+    }
     const auto step = drive.find(state);
     if (step == drive.end()) {
         std::fprintf(stderr, "estado desconocido: %s\n", qPrintable(state));

@@ -27,13 +27,16 @@ class AppRootTest : public QObject {
     // Writes a text in the text entry sheet and confirms it.
     static void addText(AppHarness& app, const QString& text) {
         const int before = app.state->editor()->itemCount();
-        app.click(app.one("Agregar texto"));
-        QTRY_VERIFY(app.one("Texto"));
-        QTRY_VERIFY(app.one("Texto")->hasActiveFocus());
+        // A new text is selected, and the text tool shows without a selection.
+        if (QQuickItem* back = app.one("Quitar selección")) app.click(back);
+        [&] { QTRY_VERIFY(app.one("Texto", "tool.text")); }();
+        app.click(app.one("Texto", "tool.text"));
+        QTRY_VERIFY(app.one("Texto", "textEntryField"));
+        QTRY_VERIFY(app.one("Texto", "textEntryField")->hasActiveFocus());
         app.type(text);
         app.click(app.one("Listo"));
         QTRY_COMPARE(app.state->editor()->itemCount(), before + 1);
-        QVERIFY(!app.one("Texto"));
+        QVERIFY(!app.one("Texto", "textEntryField"));
     }
 
   private slots:
@@ -44,7 +47,7 @@ class AppRootTest : public QObject {
         QCOMPARE(app.window->title(), QStringLiteral("Ruvo"));
         QCOMPARE(app.window->size(), QSize(1280, 820));
         QCOMPARE(app.window->minimumSize(), QSize(380, 640));
-        QCOMPARE(app.window->color(), QColor(QStringLiteral("#0B0F1C")));
+        QCOMPARE(app.window->color(), QColor(QStringLiteral("#06080e")));
         QCOMPARE(app.engine.rootObjects().size(), 1);
         // The request settles on a later turn of the event loop; until then
         // nothing but the background is there.

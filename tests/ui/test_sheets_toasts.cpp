@@ -21,9 +21,12 @@ class SheetsToastsTest : public QObject {
 
   private:
     static QQuickItem* openTextEntry(AppHarness& app) {
-        app.click(app.one("Agregar texto"));
+        // A new text is selected, and the text tool shows without a selection.
+        if (QQuickItem* back = app.one("Quitar selección")) app.click(back);
+        [&] { QTRY_VERIFY(app.one("Texto", "tool.text")); }();
+        app.click(app.one("Texto", "tool.text"));
         QQuickItem* field = nullptr;
-        [&] { QTRY_VERIFY((field = app.one("Texto")) && field->hasActiveFocus()); }();
+        [&] { QTRY_VERIFY((field = app.one("Texto", "textEntryField")) && field->hasActiveFocus()); }();
         return field;
     }
     static QQuickItem* listo(AppHarness& app) { return app.one("Listo"); }
@@ -40,9 +43,12 @@ class SheetsToastsTest : public QObject {
         QTRY_COMPARE(app.state->editor()->itemCount(), 1);
         app.state->editorStore().select(lastText(app).id);
 
-        QVERIFY(openTextEntry(app));
+        // The selected text's own tool opens the sheet on it.
+        QTRY_VERIFY(app.one("Editar", "tool.edit"));
+        app.click(app.one("Editar", "tool.edit"));
+        QTRY_VERIFY(app.one("Texto", "textEntryField"));
         app.press(Qt::Key_Escape);
-        QTRY_VERIFY(!app.one("Texto"));
+        QTRY_VERIFY(!app.one("Texto", "textEntryField"));
         QVERIFY(app.state->editorStore().selectedId()); // the editor never saw the key
         QCOMPARE(app.state->editor()->itemCount(), 1);
 
@@ -59,9 +65,9 @@ class SheetsToastsTest : public QObject {
         QVERIFY(panel);
         QTest::mouseClick(app.window, Qt::LeftButton, {},
                           panel->mapToScene(QPointF(panel->width() / 2, 30)).toPoint());
-        QVERIFY(app.one("Texto"));
+        QVERIFY(app.one("Texto", "textEntryField"));
         QTest::mouseClick(app.window, Qt::LeftButton, {}, QPoint(10, 10));
-        QTRY_VERIFY(!app.one("Texto"));
+        QTRY_VERIFY(!app.one("Texto", "textEntryField"));
         QCOMPARE(app.state->editor()->itemCount(), 0);
     }
 
@@ -79,7 +85,7 @@ class SheetsToastsTest : public QObject {
         app.click(listo(app));
         QTRY_COMPARE(app.state->editor()->itemCount(), 1);
         QCOMPARE(lastText(app).text, "hola");
-        QVERIFY(!app.one("Texto"));
+        QVERIFY(!app.one("Texto", "textEntryField"));
     }
 
     void theFieldRefusesTypingBeyond200CodeUnits() {

@@ -54,9 +54,13 @@ TEST(Toast, TheActionRunsOnceAndHides) {
     int runs = 0;
     toast.show("Texto borrado", Toast::Kind::Info, Toast::Action{"Deshacer", [&] { ++runs; }});
     EXPECT_EQ(toast.actionLabel(), "Deshacer");
+    EXPECT_TRUE(toast.hasAction());
     toast.runAction();
     toast.runAction();
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(toast.visible());
     EXPECT_EQ(toast.actionLabel(), "");
+    EXPECT_FALSE(toast.hasAction());
+    toast.show("Sin acción");
+    EXPECT_FALSE(toast.hasAction());
 }

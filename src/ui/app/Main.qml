@@ -14,7 +14,7 @@ Window {
     height: 820
     minimumWidth: 380
     minimumHeight: 640
-    color: "#0B0F1C"
+    color: Theme.bg
     visible: true
 
     Loader {

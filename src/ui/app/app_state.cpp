@@ -15,15 +15,13 @@ AppState::AppState(Setup setup, QObject* parent)
               show(QStringLiteral("editor"));
           },
           std::move(setup.clock)),
-      m_editorScreen(m_editor, m_store, m_toast, std::move(setup.timers),
+      m_editorScreen(m_editor, m_store, m_media, m_toast, std::move(setup.timers),
                      {exporting::exportRunner(m_media),
                       [this](auto bytes, const QString& name, auto done, auto failed) {
                           exporting::saveExportedVideo(m_saveHost, std::move(bytes), name,
                                                        std::move(done), std::move(failed));
                       }}) {
     connect(&m_editorScreen, &EditorController::left, this, [this] {
-        // The decoders of one project's files are not kept for the next.
-        m_media.disposeAllMedia();
         show(QStringLiteral("home"));
         m_home.reload();
     });

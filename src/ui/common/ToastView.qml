@@ -48,8 +48,9 @@ Item {
             }
             Button {
                 id: action
+                objectName: "toastAction"
                 anchors.verticalCenter: parent.verticalCenter
-                visible: view.toast.actionLabel !== ""
+                visible: view.toast.hasAction
                 size: "small"
                 text: view.toast.actionLabel
                 onClicked: view.toast.runAction()

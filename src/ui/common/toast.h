@@ -23,6 +23,7 @@ class Toast : public QObject {
     Q_PROPERTY(QString text READ text NOTIFY changed)
     Q_PROPERTY(QString kind READ kind NOTIFY changed)
     Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY changed)
+    Q_PROPERTY(bool hasAction READ hasAction NOTIFY changed)
   public:
     enum class Kind { Info, Error };
     struct Action {
@@ -46,6 +47,8 @@ class Toast : public QObject {
         return m_kind == Kind::Error ? QStringLiteral("error") : QStringLiteral("info");
     }
     QString actionLabel() const { return m_action ? m_action->label : QString(); }
+    // The action button shows only for a toast with an action.
+    bool hasAction() const { return m_action.has_value(); }
 
   signals:
     void changed();

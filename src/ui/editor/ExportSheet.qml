@@ -105,15 +105,14 @@ Sheet {
             // Each label has 16 px above it: the title's spacing, then the
             // column's.
             ChoiceGroup {
-                label: "Resolución"
-                choices: [{ label: "720p", value: 720 }, { label: "1080p", value: 1080 },
-                          { label: "4K", value: 2160 }]
+                label: exportSheet.dialog ? exportSheet.dialog.resolutionLabel : ""
+                choices: exportSheet.dialog ? exportSheet.dialog.resolutionChoices : []
                 chosen: exportSheet.dialog ? exportSheet.dialog.resolution : 0
                 onChose: (value) => exportSheet.dialog.chooseResolution(value)
             }
             ChoiceGroup {
-                label: "Cuadros por segundo"
-                choices: [{ label: "30", value: 30 }, { label: "60", value: 60 }]
+                label: exportSheet.dialog ? exportSheet.dialog.frameRateLabel : ""
+                choices: exportSheet.dialog ? exportSheet.dialog.frameRateChoices : []
                 chosen: exportSheet.dialog ? exportSheet.dialog.frameRate : 0
                 onChose: (value) => exportSheet.dialog.chooseFrameRate(value)
             }
@@ -170,7 +169,7 @@ Sheet {
                 }
                 Text {
                     objectName: "exportPercent"
-                    text: (exportSheet.dialog ? exportSheet.dialog.percent : 0) + "%"
+                    text: exportSheet.dialog ? exportSheet.dialog.percentText : ""
                     font: Theme.xs
                     color: Theme.textMuted
                 }

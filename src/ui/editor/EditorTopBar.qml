@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Layouts
+import Ruvo
+
+// Close, the project's name over its aspect and duration, the quality chip
+// and the export button.
+Rectangle {
+    id: bar
+    required property EditorController editor
+    color: Theme.bg
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 8
+        anchors.rightMargin: 12
+        spacing: 8
+
+        IconButton {
+            iconName: "x"
+            Accessible.name: "Cerrar y volver a mis videos"
+            enabled: !bar.editor.leaving
+            onClicked: bar.editor.leave()
+        }
+        Column {
+            Layout.fillWidth: true
+            Text {
+                objectName: "projectName"
+                width: parent.width
+                text: bar.editor.projectName
+                color: Theme.text
+                font.family: Theme.face
+                font.weight: Font.Bold
+                font.pixelSize: 15
+                elide: Text.ElideRight
+            }
+            Text {
+                objectName: "projectMeta"
+                text: bar.editor.metaLine
+                color: Theme.textMuted
+                font: Theme.xs
+            }
+        }
+        Chip {
+            text: "1080P"
+            iconName: "chevDown"
+            enabled: bar.editor.canExport
+            onClicked: bar.editor.openExport()
+        }
+        Button {
+            objectName: "openExport"
+            text: "Exportar"
+            variant: "primary"
+            iconName: "upload"
+            enabled: bar.editor.canExport
+            onClicked: bar.editor.openExport()
+        }
+    }
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 1
+        color: Theme.border
+    }
+}

@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Layouts
+import Ruvo
+
+// The inspector without a panel: the selected item's facts, or the
+// project's.
+Item {
+    id: info
+    required property EditorController editor
+
+    Column {
+        x: 20
+        y: 20
+        width: parent.width - 40
+        spacing: 12
+        Text {
+            objectName: "infoHeading"
+            text: info.editor.infoHeading
+            color: Theme.text
+            font: Theme.lg
+        }
+        GridLayout {
+            width: parent.width
+            columns: 2
+            rowSpacing: 8
+            Repeater {
+                model: info.editor.infoRows
+                delegate: Text {
+                    required property var modelData
+                    required property int index
+                    Layout.row: index
+                    Layout.column: 0
+                    text: modelData.label
+                    color: Theme.textMuted
+                    font: Theme.sm
+                }
+            }
+            Repeater {
+                model: info.editor.infoRows
+                delegate: Text {
+                    required property var modelData
+                    required property int index
+                    Layout.row: index
+                    Layout.column: 1
+                    Layout.alignment: Qt.AlignRight
+                    text: modelData.value
+                    color: Theme.text
+                    font: Theme.timecode
+                }
+            }
+        }
+        Text {
+            width: parent.width
+            text: info.editor.infoNote
+            color: Theme.textDim
+            font: Theme.xs
+            wrapMode: Text.Wrap
+        }
+    }
+}

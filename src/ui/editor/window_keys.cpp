@@ -1,0 +1,40 @@
+#include "window_keys.h"
+
+#include <QKeyEvent>
+#include <QQuickWindow>
+
+namespace ruvo {
+
+WindowKeys::WindowKeys(QQuickItem* parent) : QQuickItem(parent) {}
+
+bool WindowKeys::takesKeys(const QQuickItem* item) {
+    // A field on its way out with a closing sheet keeps the focus a moment.
+    if (!item || !item->isVisible() || item->opacity() == 0) return false;
+    for (; item; item = item->parentItem()) {
+        if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit") ||
+            item->inherits("QQuickSlider") || item->inherits("QQuickRangeSlider") ||
+            item->inherits("QQuickSpinBox"))
+            return true;
+    }
+    return false;
+}
+
+void WindowKeys::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickItem::itemChange(change, value);
+    if (change != ItemSceneChange) return;
+    if (m_window) m_window->removeEventFilter(this);
+    m_window = value.window;
+    if (m_window) m_window->installEventFilter(this);
+}
+
+bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !m_editor || !isVisible() || !m_window)
+        return QQuickItem::eventFilter(watched, event);
+    if (takesKeys(m_window->activeFocusItem())) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (!m_editor->keyPressed(key->key(), int(key->modifiers()))) return false;
+    key->accept();
+    return true;
+}
+
+} // namespace ruvo

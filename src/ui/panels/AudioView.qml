@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Templates as T
+import Ruvo
+
+Column {
+    id: view
+    property EditorController editor
+    property bool wide
+    width: parent ? parent.width : 360
+
+    AudioPanel { id: ctl; objectName: "panelModel"; editor: view.editor }
+
+    Grid {
+        x: 16
+        columns: Math.max(1, Math.floor((view.width - 32 + 8) / 148))
+        spacing: 8
+        Repeater {
+            model: ctl.choices
+            T.Button {
+                id: choice
+                required property var modelData
+                width: Math.max(140, (view.width - 32 - 8 * (parent.columns - 1)) / parent.columns)
+                height: 96
+                Accessible.name: modelData.title
+                focusPolicy: Qt.StrongFocus
+                onClicked: ctl.choose(modelData.id)
+                background: Rectangle {
+                    radius: Theme.radiusMd
+                    color: choice.hovered ? Theme.surface3 : Theme.surface2
+                    FocusRing { control: choice; controlRadius: Theme.radiusMd }
+                }
+                contentItem: Column {
+                    padding: 12
+                    spacing: 4
+                    Icon { name: choice.modelData.icon; color: Theme.accentText; width: 26; height: 26 }
+                    Text { text: choice.modelData.title; color: Theme.text; font.family: Theme.face; font.weight: Font.Bold; font.pixelSize: 14 }
+                    Text { text: choice.modelData.line; color: Theme.textMuted; font: Theme.xs }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,45 @@
+import QtQuick
+import Ruvo
+
+Column {
+    id: view
+    property EditorController editor
+    property bool wide
+    width: parent ? parent.width : 360
+    spacing: 10
+
+    CanvasPanel { id: ctl; objectName: "panelModel"; editor: view.editor }
+
+    Text { x: 16; text: "Desenfoque"; color: Theme.textMuted; font: Theme.label }
+    Flow {
+        x: 16
+        width: parent.width - 32
+        spacing: 8
+        Chip { text: "Ninguno"; checked: ctl.plain; onClicked: ctl.chooseNone() }
+        Repeater {
+            model: ctl.blurs
+            Chip {
+                required property var modelData
+                text: modelData.label
+                checked: modelData.pressed
+                onClicked: ctl.chooseBlur(modelData.amount)
+            }
+        }
+    }
+    Text { x: 16; text: "Color"; color: Theme.textMuted; font: Theme.label }
+    Flow {
+        x: 16
+        width: parent.width - 32
+        spacing: 8
+        Repeater {
+            model: ctl.colors
+            Swatch {
+                required property var modelData
+                swatchColor: modelData.color
+                checked: modelData.pressed
+                Accessible.name: "Fondo " + modelData.color
+                onClicked: ctl.chooseColor(modelData.color)
+            }
+        }
+    }
+}

@@ -1,0 +1,61 @@
+import QtQuick
+import QtQuick.Templates as T
+import Ruvo
+
+Column {
+    id: view
+    property EditorController editor
+    property bool wide
+    width: parent ? parent.width : 360
+
+    FormatPanel { id: ctl; objectName: "panelModel"; editor: view.editor }
+
+    Grid {
+        id: grid
+        x: 16
+        columns: view.wide ? 2 : 4
+        spacing: 8
+        Repeater {
+            model: ctl.options
+            T.Button {
+                id: card
+                required property var modelData
+                readonly property real longer: Math.max(modelData.width, modelData.height)
+                width: (view.width - 32 - 8 * (grid.columns - 1)) / grid.columns
+                height: 104
+                Accessible.name: modelData.label
+                Accessible.checkable: true
+                Accessible.checked: modelData.pressed
+                checked: modelData.pressed
+                focusPolicy: Qt.StrongFocus
+                onClicked: ctl.choose(modelData.key)
+                background: Rectangle {
+                    radius: Theme.radiusMd
+                    color: card.checked ? Theme.accentSoft : Theme.surface2
+                    border.width: card.checked ? 2 : 0
+                    border.color: Theme.accent
+                    FocusRing { control: card; controlRadius: Theme.radiusMd }
+                }
+                contentItem: Column {
+                    topPadding: 10
+                    spacing: 4
+                    Item {
+                        width: card.width
+                        height: 36
+                        Rectangle {
+                            anchors.centerIn: parent
+                            width: 34 * card.modelData.width / card.longer
+                            height: 34 * card.modelData.height / card.longer
+                            color: "transparent"
+                            radius: 3
+                            border.width: 2
+                            border.color: card.checked ? Theme.accent2 : Theme.text
+                        }
+                    }
+                    Text { width: card.width; horizontalAlignment: Text.AlignHCenter; text: card.modelData.label; color: card.checked ? Theme.accent2 : Theme.text; font.family: Theme.face; font.weight: Font.Bold; font.pixelSize: 14 }
+                    Text { width: card.width; horizontalAlignment: Text.AlignHCenter; text: card.modelData.hint; color: Theme.textMuted; font: Theme.xs; elide: Text.ElideRight }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+// What every tool panel's controller shares: its hold on the open project's
+// store, the slider gesture protocol and changes to the selected item that
+// apply only while it is still of the kind the panel works on. Interface
+// thread only.
+//
+// The gesture protocol: a press (pointer or key) on a slider takes a snapshot
+// of the project unless one is held; every value change takes one if none is
+// held and applies from that snapshot with `liveFrom`; the release, key release or focus loss ends
+// the gesture with one `commitFrom`. A drag is one undo step, and so is each
+// key press.
+
+#include "editor_store.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+namespace ruvo {
+
+class EditorController;
+
+class PanelModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The base of the panel controllers")
+    Q_PROPERTY(ruvo::EditorController* editor READ editor WRITE setEditor NOTIFY editorChanged)
+    // Whether the panel has what it works on; without it, only its message shows.
+    Q_PROPERTY(bool hasSubject READ hasSubject NOTIFY changed)
+  public:
+    explicit PanelModel(QObject* parent = nullptr);
+    ~PanelModel() override;
+
+    EditorController* editor() const { return m_editor; }
+    void setEditor(EditorController* editor);
+    // For tests that drive a store without an editor screen.
+    void setStore(EditorStore* store);
+    EditorStore* store() const { return m_store; }
+
+    virtual bool hasSubject() const;
+
+    Q_INVOKABLE void beginGesture();
+    Q_INVOKABLE void endGesture();
+
+  signals:
+    void editorChanged();
+    void changed();
+
+  protected:
+    enum class Apply { Edit, Live };
+    // Whether the item, in the project it is found in, is one the panel takes.
+    using Fits = std::function<bool(const Project&, const Item&)>;
+
+    const Project* project() const;
+    // The selected item, or null.
+    const Item* selected() const;
+    // The selected item when it fits, else null.
+    const Item* subject() const;
+    template <class T> const T* subjectAs() const {
+        const Item* item = subject();
+        return item ? std::get_if<T>(item) : nullptr;
+    }
+    virtual bool fits(const Project& project, const Item& item) const;
+
+    // A change of the whole project, as one step or as a gesture's step.
+    void apply(Apply how, const Change& change);
+    // A change of the selected item, made only while the item it finds in
+    // the project the change runs on still fits the panel.
+    void changeSelected(Apply how, const std::function<void(Project&, Item&)>& change);
+    template <class T> void changeSelectedAs(Apply how, const std::function<void(T&)>& change) {
+        changeSelected(how, [&](Project&, Item& item) {
+            if (auto* typed = std::get_if<T>(&item)) change(*typed);
+        });
+    }
+    // A change of the project that starts from a copy of the selected item,
+    // made only while that item still fits (for "apply to all").
+    void changeFromSelected(const std::function<void(Project&, const Item&)>& change);
+
+  private:
+    EditorController* m_editor = nullptr;
+    EditorStore* m_store = nullptr;
+    int m_subscription = 0;
+    std::optional<Snapshot> m_gesture;
+};
+
+// The kinds the panels tell apart.
+// A media item whose asset exists and is not audio.
+bool isVisualClip(const Project& project, const Item& item);
+// A text item, or a media item whose asset is not audio (a missing asset counts).
+bool isAnimatable(const Project& project, const Item& item);
+
+} // namespace ruvo

@@ -1,0 +1,187 @@
+#include "project_panels.h"
+
+#include "editor_controller.h"
+#include "factories.h"
+
+
+namespace ruvo {
+
+namespace {
+
+struct Category {
+    const char* label;
+    const char* stickers; // separated by spaces
+};
+// Some end in the variation selector U+FE0F, which asks for the colour face.
+constexpr Category kCategories[] = {
+    {"Caras", "😀 😂 🤣 😍 🥰 😎 🤩 😭 😱 🤯 😡 🥺 😴 🤔 🙄 😏 🤫 🥳 😇 🤡 💀 👻 🙈 😈"},
+    {"Gestos", "👍 👎 👏 🙌 🙏 💪 ✌️ 🤞 👌 🤙 👉 👈 👆 👇 ✋ 🫶 👀 💅"},
+    {"Símbolos", "❤️ 🔥 ✨ ⭐ 💯 💥 💫 ⚡ 🎉 🎊 💖 💔 ✅ ❌ ❗ ❓ ➡️ ⬅️ ⬆️ ⬇️ 🆕 🔴 🟢 💬"},
+    {"Cosas", "🎬 🎥 📸 🎵 🎧 🎮 🏆 💰 💸 🍕 🍔 ☕ 🌮 🎂 🚀 🌈 ☀️ 🌙 🌊 🌸 🐶 🐱 🦄 🐸"},
+};
+
+struct AudioChoice {
+    const char* id;
+    const char* icon;
+    const char* title;
+    const char* line;
+    const char* invoke;
+    const char* argument;
+};
+constexpr AudioChoice kAudioChoices[] = {
+    {"pick", "music", "Importar audio", "Un audio tuyo o con licencia", "pickFiles", "audio"},
+    {"record", "mic", "Grabar voz", "Narración con el micrófono", "setOpenPanel", "record"},
+    {"extract", "extract", "Extraer audio", "Solo el sonido de otro video", "pickFiles", "extract"},
+};
+
+struct FormatHint {
+    const char* key;
+    const char* hint;
+};
+constexpr FormatHint kFormatHints[] = {
+    {"9:16", "Historias, reels"}, {"16:9", "YouTube"}, {"1:1", "Publicación"}, {"4:5", "Vertical corto"}};
+
+struct BlurLevel {
+    const char* label;
+    double amount;
+};
+constexpr BlurLevel kBlurs[] = {{"Suave", 0.4}, {"Medio", 0.8}, {"Fuerte", 1.4}};
+
+constexpr const char* kBackgrounds[] = {"#000000", "#FFFFFF", "#0B0F1C", "#2F6BFF",
+                                        "#22D3FF", "#FFE14D", "#FF4FA3", "#4FD99A"};
+
+// Runs one of the editor controller's commands, when there is an editor.
+void run(EditorController* editor, std::string_view invoke, const QString& argument) {
+    if (!editor) return;
+    if (invoke == "pickFiles")
+        editor->pickFiles(argument);
+    else if (invoke == "setOpenPanel")
+        editor->setOpenPanel(argument);
+    else if (invoke == "addSticker")
+        editor->addSticker(argument);
+}
+
+} // namespace
+
+QVariantList StickerPanel::categories() const {
+    QVariantList list;
+    for (int i = 0; i < static_cast<int>(std::size(kCategories)); ++i)
+        list.append(QVariantMap{{"label", QString::fromUtf8(kCategories[i].label)},
+                                {"pressed", i == m_category}});
+    return list;
+}
+
+QStringList StickerPanel::stickers() const {
+    return QString::fromUtf8(kCategories[m_category].stickers).split(' ');
+}
+
+void StickerPanel::setCategory(int index) {
+    if (index < 0 || index >= static_cast<int>(std::size(kCategories)) || index == m_category)
+        return;
+    m_category = index;
+    emit categoryChanged();
+}
+
+void StickerPanel::add(const QString& emoji) {
+    run(editor(), "addSticker", emoji);
+    emit stickerChosen(emoji);
+}
+
+QVariantList AudioPanel::choices() const {
+    QVariantList list;
+    for (const auto& choice : kAudioChoices)
+        list.append(QVariantMap{{"id", choice.id},
+                                {"icon", choice.icon},
+                                {"title", QString::fromUtf8(choice.title)},
+                                {"line", QString::fromUtf8(choice.line)}});
+    return list;
+}
+
+void AudioPanel::choose(const QString& id) {
+    for (const auto& choice : kAudioChoices)
+        if (id == choice.id) {
+            run(editor(), choice.invoke, choice.argument);
+            emit chosen(choice.invoke, choice.argument);
+        }
+}
+
+QVariantList FormatPanel::options() const {
+    const std::string_view current = project() ? detectAspect(*project()) : "";
+    QVariantList list;
+    for (const auto& preset : aspectPresets) {
+        const QString key = QString::fromUtf8(preset.key.data(), qsizetype(preset.key.size()));
+        QString hint;
+        for (const auto& h : kFormatHints)
+            if (key == h.key) hint = QString::fromUtf8(h.hint);
+        list.append(QVariantMap{{"key", key},
+                                {"label", key},
+                                {"hint", hint},
+                                {"width", preset.width},
+                                {"height", preset.height},
+                                {"pressed", preset.key == current}});
+    }
+    return list;
+}
+
+void FormatPanel::choose(const QString& key) {
+    for (const auto& preset : aspectPresets)
+        if (key.toStdString() == preset.key)
+            apply(Apply::Edit, [&](Project& p) {
+                p.canvas.width = preset.width;
+                p.canvas.height = preset.height;
+            });
+}
+
+bool CanvasPanel::plain() const {
+    return project() && project()->canvas.background.kind == "color";
+}
+
+QVariantList CanvasPanel::blurs() const {
+    const Background* current = project() ? &project()->canvas.background : nullptr;
+    QVariantList list;
+    for (const auto& blur : kBlurs)
+        list.append(QVariantMap{
+            {"label", blur.label},
+            {"amount", blur.amount},
+            {"pressed", current && current->kind == "blur" && current->amount == blur.amount}});
+    return list;
+}
+
+QVariantList CanvasPanel::colors() const {
+    const Background* current = project() ? &project()->canvas.background : nullptr;
+    const QString colour = current && current->kind == "color" && current->color
+                               ? QString::fromStdString(*current->color).toUpper()
+                               : QString();
+    QVariantList list;
+    for (const char* swatch : kBackgrounds)
+        list.append(QVariantMap{{"color", swatch}, {"pressed", colour == swatch}});
+    return list;
+}
+
+void CanvasPanel::setBackground(Background background) {
+    apply(Apply::Edit, [&](Project& p) { p.canvas.background = background; });
+}
+
+void CanvasPanel::chooseNone() {
+    if (!project()) return;
+    const Background& current = project()->canvas.background;
+    Background plain;
+    plain.color = current.kind == "color" && current.color ? *current.color : "#000000";
+    setBackground(std::move(plain));
+}
+
+void CanvasPanel::chooseBlur(double amount) {
+    Background blur;
+    blur.kind = "blur";
+    blur.color.reset();
+    blur.amount = amount;
+    setBackground(std::move(blur));
+}
+
+void CanvasPanel::chooseColor(const QString& hex) {
+    Background plain;
+    plain.color = hex.toStdString();
+    setBackground(std::move(plain));
+}
+
+} // namespace ruvo

@@ -1,0 +1,116 @@
+#include "record_panel.h"
+
+#include "editor_controller.h"
+#include "media_error.h"
+
+#include <QLocale>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QUuid>
+
+namespace ruvo {
+
+namespace {
+
+constexpr std::chrono::milliseconds kTick{200};
+
+} // namespace
+
+QString takeName(const QTime& time, const QString& extension) {
+    return "Voz " + QLocale(QStringLiteral("es_MX")).toString(time, QLocale::ShortFormat) + "." +
+           extension;
+}
+
+QString elapsedText(std::chrono::milliseconds elapsed) {
+    const long long seconds = elapsed.count() / 1000;
+    return QString::number(seconds / 60) + ":" + QString::number(seconds % 60).rightJustified(2, '0');
+}
+
+RecordPanel::RecordPanel(QObject* parent) : PanelModel(parent) {
+    setup({[] { return std::make_unique<QtRestartableTimer>(); }, [] { return QTime::currentTime(); },
+           QStandardPaths::writableLocation(QStandardPaths::TempLocation)});
+}
+
+RecordPanel::~RecordPanel() {
+    // The panel closing while recording still adds the take; nothing is
+    // told of the state of a panel that is going.
+    m_closing = true;
+    if (m_recorder) stop();
+}
+
+void RecordPanel::setup(Setup setup) {
+    m_setup = std::move(setup);
+}
+
+QString RecordPanel::state() const {
+    if (m_recorder) return QStringLiteral("recording");
+    return m_error ? QStringLiteral("error") : QStringLiteral("idle");
+}
+
+QString RecordPanel::message() const {
+    if (!m_error || m_recorder) return {};
+    return "No pudimos usar el micrófono. Revisa el permiso de micrófono de Ruvo. (" + *m_error +
+           ")";
+}
+
+void RecordPanel::toggle() {
+    if (m_recorder)
+        stop();
+    else
+        start();
+}
+
+void RecordPanel::start() {
+    if (!store()) return;
+    m_placeAt = store()->playhead();
+    // Each take in a folder of its own, so that its name is the take's name.
+    const QString folder =
+        m_setup.folder + "/ruvo-voz-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString file =
+        folder + "/" + takeName(m_setup.now(), QString::fromLatin1(VoiceRecorder::kExtension));
+    try {
+        if (!QDir().mkpath(folder)) throw MediaError("no se pudo crear " + folder.toStdString());
+        m_recorder = std::make_unique<VoiceRecorder>(file.toStdString());
+    } catch (const MediaError& failure) {
+        m_error = QString::fromStdString(failure.what());
+        emit changed();
+        return;
+    }
+    m_error.reset();
+    m_elapsed = std::chrono::milliseconds(0);
+    m_timer = m_setup.timer();
+    tick();
+    emit changed();
+}
+
+void RecordPanel::tick() {
+    // The timer is single-shot: each tick starts the next one, as its last
+    // step, since starting replaces the callback that is running.
+    m_timer->start(kTick, [this] {
+        m_elapsed += kTick;
+        emit changed();
+        tick();
+    });
+}
+
+void RecordPanel::stop() {
+    m_timer.reset();
+    std::unique_ptr<VoiceRecorder> recorder = std::move(m_recorder);
+    std::optional<VoiceRecorder::Take> take;
+    try {
+        take = recorder->stop();
+    } catch (const MediaError& failure) {
+        m_error = QString::fromStdString(failure.what());
+    }
+    recorder.reset();
+    if (!m_closing) emit changed();
+    if (!take) return;
+    const QString file = QString::fromStdString(take->file.string());
+    if (!m_closing) emit recorded(file, m_placeAt);
+    if (EditorController* screen = editor()) {
+        screen->importFiles({QUrl::fromLocalFile(file)}, m_placeAt, QStringLiteral("audio"));
+        screen->closePanel();
+    }
+}
+
+} // namespace ruvo

@@ -1,0 +1,323 @@
+// The editor screen's decisions without a scene: its texts, keyboard map,
+// file filters and tools, and the controller's commands and signals over a
+// real store.
+
+#include "edit_ops.h"
+#include "editor_controller.h"
+#include "editor_texts.h"
+#include "factories.h"
+#include "file_filters.h"
+#include "interim_tools.h"
+#include "item_time.h"
+#include "key_map.h"
+#include "spanish_translations.h"
+#include "storage_fixture.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace ruvo;
+
+namespace {
+
+constexpr Micros sec = kSecond;
+
+TEST(EditorTexts, ClockTimesAreTruncatedMinutesAndSeconds) {
+    const std::pair<Micros, const char*> cases[] = {
+        {0, "00:00"},       {65.9 * sec, "01:05"}, {3600 * sec, "60:00"},
+        {-1 * sec, "00:00"}, {59999999, "00:59"},
+    };
+    for (const auto& [t, text] : cases)
+        EXPECT_EQ(clockText(t), QString::fromUtf8(text)) << t;
+}
+
+TEST(Translations, QtsOwnDialogsSpeakSpanish) {
+    ASSERT_TRUE(installSpanishTranslations(*QCoreApplication::instance()));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "Ver en:");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancelar");
+    EXPECT_EQ(QLocale().language(), QLocale::Spanish);
+}
+
+TEST(EditorKeys, TheMapTriesItsRowsInOrder) {
+    const Qt::KeyboardModifiers none, ctrl = Qt::ControlModifier, meta = Qt::MetaModifier,
+                                      shift = Qt::ShiftModifier;
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool playing;
+        KeyCommand command;
+    };
+    const Case cases[] = {
+        {Qt::Key_Space, none, true, KeyCommand::TogglePlay},
+        {Qt::Key_S, ctrl | shift, false, KeyCommand::Split},
+        {Qt::Key_Backspace, none, true, KeyCommand::Delete},
+        {Qt::Key_Delete, none, false, KeyCommand::Delete},
+        {Qt::Key_Escape, none, false, KeyCommand::Escape},
+        {Qt::Key_Z, ctrl, true, KeyCommand::Undo},
+        {Qt::Key_Z, meta | shift, false, KeyCommand::Redo},
+        {Qt::Key_Z, none, false, KeyCommand::None},
+        {Qt::Key_Y, ctrl, false, KeyCommand::Redo},
+        {Qt::Key_D, meta, false, KeyCommand::Duplicate},
+        {Qt::Key_D, none, false, KeyCommand::None},
+        {Qt::Key_Left, none, false, KeyCommand::StepBack},
+        {Qt::Key_Left, shift, false, KeyCommand::SecondBack},
+        {Qt::Key_Right, none, false, KeyCommand::StepForward},
+        {Qt::Key_Right, shift, false, KeyCommand::SecondForward},
+        {Qt::Key_Right, none, true, KeyCommand::None},
+        {Qt::Key_A, none, false, KeyCommand::None},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(keyCommand(c.key, c.modifiers, c.playing), c.command) << c.key;
+}
+
+TEST(EditorFileFilters, EachRequestNamesItsKindsAndTheirPatterns) {
+    const auto all = fileDialogFilters("video/*,image/*,audio/*");
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_TRUE(all[0].startsWith("Videos, fotos y audio (")) << all[0].toStdString();
+    for (const char* pattern : {"*.mp4", "*.MP4", "*.mov", "*.MOV", "*.jpg", "*.JPG", "*.mp3"})
+        EXPECT_TRUE(all[0].contains(QString(" ") + pattern) || all[0].contains(QString("(") + pattern))
+            << pattern;
+    EXPECT_EQ(all[1], "Todos los archivos (*)");
+    const auto overlay = fileDialogFilters("video/*,image/*");
+    EXPECT_TRUE(overlay[0].startsWith("Videos y fotos ("));
+    EXPECT_FALSE(overlay[0].contains("*.mp3"));
+    EXPECT_TRUE(fileDialogFilters("audio/*")[0].startsWith("Audio ("));
+    EXPECT_FALSE(fileDialogFilters("audio/*")[0].contains("*.jpg"));
+    EXPECT_TRUE(fileDialogFilters("video/*")[0].startsWith("Videos ("));
+    EXPECT_EQ(declaredMediaType("/x/clip.MP4"), "video/mp4");
+    EXPECT_EQ(declaredMediaType("/x/sin_tipo"), "");
+}
+
+// A project with a video and a photo on the main lane and a text.
+struct Sample {
+    Project project = createProject("Prueba");
+    std::string video = addAsset("video", true);
+    std::string photo = addAsset("image", false);
+    std::string clip = addClip(video, 4 * sec);
+    std::string still = addClip(photo, 2 * sec);
+    std::string text = *addTextItem(project, "Hola", 0);
+
+    std::string addAsset(std::string kind, bool hasAudio) {
+        MediaAsset asset;
+        asset.id = newId();
+        asset.kind = std::move(kind);
+        asset.hasAudio = hasAudio;
+        asset.durationUs = 4 * sec;
+        project.media.write().emplace_back(asset.id, asset);
+        return asset.id;
+    }
+    std::string addClip(const std::string& mediaId, Micros duration) {
+        MediaItem item = createMediaItem(*findMedia(project, mediaId));
+        item.duration = duration;
+        insertOnMainTrack(project, {item}, 100 * sec);
+        return item.id;
+    }
+};
+
+QStringList toolIds(const QVariantList& tools) {
+    QStringList ids;
+    for (const QVariant& tool : tools)
+        ids.append(tool.toMap().value("id").toString());
+    return ids;
+}
+
+struct EditorProject : testing::Test, Sample {};
+
+TEST_F(EditorProject, TheToolsFollowTheSelection) {
+    EXPECT_EQ(toolIds(interimTools(project, std::nullopt, false)),
+              (QStringList{"edit", "text", "sticker", "overlay", "add"}));
+    EXPECT_EQ(toolIds(interimTools(project, clip, false)),
+              (QStringList{"split", "extract", "freeze", "mute", "dup", "del"}));
+    EXPECT_EQ(toolIds(interimTools(project, still, false)), (QStringList{"split", "dup", "del"}));
+    EXPECT_EQ(toolIds(interimTools(project, text, false)),
+              (QStringList{"editText", "split", "dup", "del"}));
+    const auto sticker = *addStickerItem(project, "🔥", 0);
+    EXPECT_EQ(toolIds(interimTools(project, sticker, false)), (QStringList{"split", "dup", "del"}));
+    for (const QVariant& tool : interimTools(project, clip, true))
+        EXPECT_FALSE(tool.toMap().value("enabled").toBool());
+    // An empty project has nothing to select or overlay on.
+    const auto empty = interimTools(createProject("Vacío"), std::nullopt, false);
+    EXPECT_FALSE(empty[0].toMap().value("enabled").toBool());
+    EXPECT_TRUE(empty[1].toMap().value("enabled").toBool());
+    EXPECT_FALSE(empty[3].toMap().value("enabled").toBool());
+}
+
+TEST_F(EditorProject, TheInformationViewDescribesTheSelectionOrTheProject) {
+    const auto none = infoView(project, std::nullopt);
+    EXPECT_EQ(none.heading, "Proyecto");
+    ASSERT_EQ(none.rows.size(), 3);
+    EXPECT_EQ(none.rows[1].toMap().value("value").toString(), "1080×1920");
+    EXPECT_EQ(none.rows[2].toMap().value("value").toString(), "00:06");
+    EXPECT_EQ(none.note, "Selecciona un clip en el timeline para ver sus ajustes.");
+    project.tracks[0].write().items[0].write() = [&] {
+        MediaItem item = std::get<MediaItem>(*project.tracks[0]->items[0]);
+        item.speed.rate = 1.5;
+        item.volume = 0.456;
+        return Item(item);
+    }();
+    const auto selected = infoView(project, clip);
+    EXPECT_EQ(selected.heading, "Video");
+    QStringList values;
+    for (const QVariant& row : selected.rows)
+        values.append(row.toMap().value("label").toString() + "=" +
+                      row.toMap().value("value").toString());
+    EXPECT_EQ(values, (QStringList{"Inicio=00:00", "Duración=4.0 s", "Velocidad=1.5x",
+                                   "Volumen=46%"}));
+    EXPECT_EQ(infoView(project, still).heading, "Foto");
+    EXPECT_EQ(infoView(project, text).heading, "Texto");
+    EXPECT_EQ(infoView(project, text).rows.size(), 2);
+    EXPECT_EQ(projectMetaLine(project), "9:16 · 0:06");
+}
+
+// The controller over a real store, without a screen.
+struct EditorControllerTest : StorageFixture {
+    EditorStore editor;
+    MediaSources media{store};
+    Toast toast{std::make_unique<ManualTimer>()};
+    EditorController controller{editor,
+                                store,
+                                media,
+                                toast,
+                                [] { return std::make_unique<ManualTimer>(); },
+                                {}};
+
+    Snapshot opened(Project project) {
+        const Snapshot snapshot(std::move(project));
+        controller.begin(snapshot);
+        return snapshot;
+    }
+};
+
+TEST_F(EditorControllerTest, CommandsSignalTheirChangesAndToasts) {
+    opened(Sample().project);
+    QSignalSpy changed(&controller, &EditorController::changed);
+    QSignalSpy panel(&controller, &EditorController::panelChanged);
+
+    controller.seek(3 * sec);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(controller.playheadText(), "00:03");
+    EXPECT_EQ(controller.durationText(), "00:06");
+    EXPECT_EQ(controller.selectedId(), "");
+
+    controller.split(); // nothing selected: the main clip under the playhead
+    EXPECT_EQ(editor.past().size(), 1u);
+    controller.seek(4 * sec); // on the boundary
+    controller.split();
+    EXPECT_EQ(toast.text(), "Mueve el cabezal sobre un clip para dividirlo.");
+
+    controller.selectUnderPlayhead("speed");
+    EXPECT_EQ(controller.openPanel(), "speed");
+    EXPECT_EQ(panel.count(), 1);
+    EXPECT_TRUE(controller.hasSelection());
+    controller.escape();
+    EXPECT_EQ(controller.openPanel(), "");
+    EXPECT_FALSE(controller.hasSelection());
+    EXPECT_EQ(panel.count(), 2);
+
+    controller.selectUnderPlayhead();
+    controller.freeze();
+    EXPECT_EQ(toast.text(), "Cuadro congelado por 3 s");
+    controller.selectUnderPlayhead();
+    controller.extractAudio();
+    EXPECT_EQ(toast.text(), "Audio extraído a su propia pista");
+
+    controller.deleteSelected();
+    EXPECT_EQ(toast.text(), "Clip borrado");
+    EXPECT_EQ(toast.actionLabel(), "Deshacer");
+    const auto beforeUndo = editor.past().size();
+    toast.runAction();
+    EXPECT_EQ(editor.past().size(), beforeUndo - 1);
+
+    controller.addSticker("🔥");
+    EXPECT_EQ(controller.openPanel(), "transform");
+    EXPECT_EQ(toast.text(), "Arrástralo y pellízcalo en la vista previa.");
+    controller.select({}); // the transform panel needs a selection
+    EXPECT_EQ(controller.openPanel(), "");
+    controller.togglePanel("audio");
+    EXPECT_EQ(controller.openPanel(), "audio");
+    controller.togglePanel("audio");
+    EXPECT_EQ(controller.openPanel(), "");
+}
+
+TEST_F(EditorControllerTest, MuteTogglesBetweenSilenceAndFullVolume) {
+    const Sample fixture;
+    opened(fixture.project);
+    controller.select(QString::fromStdString(fixture.clip));
+    const auto volume = [&] {
+        return std::get<MediaItem>(*findItem(**editor.project(), fixture.clip)->item).volume;
+    };
+    controller.toggleMute();
+    EXPECT_EQ(volume(), 0);
+    controller.toggleMute();
+    EXPECT_EQ(volume(), 1);
+}
+
+TEST_F(EditorControllerTest, TheTextSheetAddsAtThePlayheadOrEditsTheChosenText) {
+    opened(createProject("Textos"));
+    QSignalSpy sheet(&controller, &EditorController::sheetChanged);
+    controller.seek(0);
+    controller.openTextEntry();
+    EXPECT_TRUE(controller.textEntryOpen());
+    EXPECT_FALSE(controller.shortcutsEnabled());
+    EXPECT_FALSE(controller.keyPressed(Qt::Key_Space, 0));
+    controller.finishTextEntry("Hola");
+    EXPECT_FALSE(controller.textEntryOpen());
+    EXPECT_EQ(sheet.count(), 2);
+    const auto id = controller.selectedId();
+    ASSERT_FALSE(id.isEmpty());
+    controller.editText(id);
+    EXPECT_EQ(controller.textEntryInitial(), "Hola");
+    controller.finishTextEntry("Adiós");
+    const auto& item = std::get<TextItem>(*findItem(**editor.project(), id.toStdString())->item);
+    EXPECT_EQ(item.text, "Adiós");
+    EXPECT_EQ(controller.itemCount(), 1);
+}
+
+TEST_F(EditorControllerTest, ThePickerTakesItsTypesAndTargetFromTheRequest) {
+    opened(createProject("Importar"));
+    QSignalSpy picked(&controller, &EditorController::pickRequested);
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"all", "video/*,image/*,audio/*", "main"},
+        {"overlay", "video/*,image/*", "overlay"},
+        {"audio", "audio/*", "main"},
+        {"extract", "video/*", "audio"},
+    };
+    for (const auto& [request, accept, target] : cases) {
+        controller.pickFiles(request);
+        EXPECT_EQ(controller.pickAccept(), accept);
+        EXPECT_EQ(controller.pickTarget(), target);
+        controller.filesPicked({}); // nothing picked: back to main
+        EXPECT_EQ(controller.pickTarget(), "main");
+    }
+    EXPECT_EQ(picked.count(), 4); // without a viewer the picker opens at once
+    EXPECT_EQ(picked.first().at(0).toStringList(), fileDialogFilters("video/*,image/*,audio/*"));
+}
+
+TEST_F(EditorControllerTest, TheArrangementFollowsTheWindowSize) {
+    QSignalSpy arrangement(&controller, &EditorController::arrangementChanged);
+    const std::tuple<double, double, bool, bool> cases[] = {
+        {1280, 820, true, false}, {1024, 600, true, false}, {1023, 800, false, false},
+        {1200, 599, false, false}, {700, 560, false, true},  {1280, 540, false, true},
+    };
+    for (const auto& [width, height, wide, isShort] : cases) {
+        controller.setWindowSize(width, height);
+        EXPECT_EQ(controller.wide(), wide) << width << "x" << height;
+        EXPECT_EQ(controller.isShort(), isShort) << width << "x" << height;
+    }
+    EXPECT_EQ(arrangement.count(), 2);
+}
+
+TEST_F(EditorControllerTest, UndoAndPlayRestInAnEmptyProject) {
+    opened(createProject("Vacío"));
+    EXPECT_TRUE(controller.empty());
+    EXPECT_FALSE(controller.canExport());
+    controller.togglePlay();
+    EXPECT_FALSE(controller.playing());
+    EXPECT_EQ(controller.playLabel(), "Reproducir");
+    controller.selectUnderPlayhead();
+    EXPECT_EQ(toast.text(), "Agrega un clip primero.");
+    EXPECT_FALSE(controller.canUndo());
+}
+
+} // namespace

@@ -1,0 +1,366 @@
+// The editor screen in the real scene, driven as a user does: real clicks,
+// keys and drops on the window, controls found by their accessible names,
+// real media files through the file dialog, sound on the dummy device.
+
+#include "app_harness.h"
+#include "finders.h"
+#include "item_time.h"
+#include "preview_view.h"
+#include "shown_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QPushButton>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QStandardPaths>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(RuvoPlugin)
+
+namespace fs = std::filesystem;
+using ruvo::exporting::fixtures::shownDialog;
+
+namespace {
+
+QString fixture(const char* name) {
+    return QString::fromStdString((fs::path(RUVO_MEDIA_FIXTURES) / name).string());
+}
+
+const ruvo::Project& document(AppHarness& app) {
+    return **app.state->editorStore().project();
+}
+
+std::size_t itemsOn(AppHarness& app, const std::string& kind) {
+    for (const auto& track : document(app).tracks)
+        if (track->kind == kind) return track->items.size();
+    return 0;
+}
+
+ruvo::Micros startOnMain(AppHarness& app, std::size_t index) {
+    const auto main = ruvo::findMainTrack(document(app));
+    return ruvo::itemStart(*document(app).tracks[*main]->items[index]);
+}
+
+} // namespace
+
+class EditorScreenTest : public QObject {
+    Q_OBJECT
+
+  private:
+    // Goes to the files' folder in the open file dialog, types their names
+    // and accepts it.
+    static bool answerDialog(const QStringList& files) {
+        if (!QTest::qWaitFor([] { return shownDialog() != nullptr; }, 5000)) return false;
+        QFileDialog* dialog = shownDialog();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) return false;
+        dialog->setDirectory(QFileInfo(files.first()).path());
+        QStringList quoted;
+        for (const QString& file : files)
+            quoted.append(QLatin1Char('"') + QFileInfo(file).fileName() + QLatin1Char('"'));
+        name->setText(quoted.join(QLatin1Char(' ')));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        if (!buttons || !buttons->button(QDialogButtonBox::Open)) return false;
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
+        return QTest::qWaitFor([] { return shownDialog() == nullptr; }, 5000);
+    }
+
+    // A new project with the files imported through "Agrega tu primer clip".
+    static bool importFirst(AppHarness& app, const QStringList& files) {
+        if (!app.openNewProject()) return false;
+        if (!QTest::qWaitFor([&] { return app.one("Agrega tu primer clip"); })) return false;
+        app.click(app.one("Agrega tu primer clip"));
+        if (!answerDialog(files)) return false;
+        return QTest::qWaitFor([&] { return app.state->editor()->duration() > 0; }, 10000);
+    }
+
+    static QQuickItem* viewer(AppHarness& app) { return app.one("Vista previa"); }
+
+    // The frame shown has picture in it: its centre is not the black of an
+    // empty canvas.
+    static bool showsPicture(AppHarness& app) {
+        auto* view = qobject_cast<ruvo::PreviewView*>(viewer(app));
+        if (!view || view->frame().isNull()) return false;
+        const QImage& frame = view->frame();
+        return QColor(frame.pixel(frame.width() / 2, frame.height() / 2)) != QColor(Qt::black);
+    }
+
+    static void sendDrop(AppHarness& app, QQuickItem* target, QMimeData* data) {
+        const QPoint at =
+            target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+        QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(app.window, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(app.window, &move);
+        QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(app.window, &drop);
+    }
+
+    static QString toastText(AppHarness& app) { return app.state->toast()->text(); }
+
+  private slots:
+    void anEmptyProjectOffersOnlyItsFirstClip() {
+        AppHarness app;
+        QVERIFY(app.openNewProject());
+        QTRY_VERIFY(app.one("Agrega tu primer clip"));
+        QVERIFY(!app.byObjectName("openExport")->isEnabled());
+        QVERIFY(!app.one("1080P")->isEnabled());
+        QVERIFY(!app.one("Reproducir")->isEnabled());
+        QVERIFY(app.one("Medios del proyecto"));
+        QVERIFY(app.one("Herramientas"));
+        QVERIFY(app.one("Vista previa"));
+        QCOMPARE(app.byObjectName("infoHeading")->property("text").toString(),
+                 QStringLiteral("Proyecto"));
+    }
+
+    void anEmptyFileWarnsAndTheGoodOneIsAddedAndDrawn() {
+        AppHarness app;
+        QVERIFY(importFirst(app, {fixture("empty.mp4"), fixture("clip_h264.mp4")}));
+        QCOMPARE(itemsOn(app, "main"), std::size_t(1));
+        QCOMPARE(app.state->toast()->kind(), QStringLiteral("error"));
+        QVERIFY(toastText(app).contains(QStringLiteral("empty.mp4")));
+        QVERIFY(!app.state->editorStore().selectedId()); // an import for all kinds
+        QTRY_VERIFY(!app.one("Agrega tu primer clip"));
+        QVERIFY(app.one("Reproducir")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(showsPicture(app), 10000);
+        // The media bin shows the video's tile.
+        QTRY_VERIFY(app.one("Agregar en el cabezal"));
+    }
+
+    void manyChangesInOneFrameCostOneStill() {
+        AppHarness app;
+        QVERIFY(importFirst(app, {fixture("clip_h264.mp4")}));
+        auto* editor = app.state->editor();
+        QTRY_VERIFY_WITH_TIMEOUT(editor->player().stillsDrawn() > 0, 10000);
+        QTest::qWait(300);
+        const int drawn = editor->player().stillsDrawn();
+        for (int i = 1; i <= 10; ++i)
+            editor->seek(i * 100000.0);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->player().stillsDrawn(), drawn + 1, 5000);
+        QTest::qWait(300);
+        QCOMPARE(editor->player().stillsDrawn(), drawn + 1);
+        QCOMPARE(editor->player().lastStillTime(), 1000000.0);
+        // Past the end the still shows the last frame, 1 us before it.
+        editor->seek(editor->duration());
+        QTRY_COMPARE(editor->player().lastStillTime(), editor->duration() - 1);
+    }
+
+    void theDialogOpensInVideosAndThenInTheLastFolder() {
+        AppHarness app;
+        QVERIFY(importFirst(app, {fixture("clip_h264.mp4")}));
+        const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+        QVERIFY(app.state->editor()->pickFolder() != QDir::currentPath() ||
+                videos == QDir::currentPath());
+        QCOMPARE(app.state->editor()->pickFolder(), QFileInfo(fixture("clip_h264.mp4")).path());
+        app.click(app.one("Importar"));
+        QTRY_VERIFY(shownDialog());
+        QCOMPARE(QDir(shownDialog()->directory()).canonicalPath(),
+                 QDir(QFileInfo(fixture("clip_h264.mp4")).path()).canonicalPath());
+        QVERIFY(shownDialog()->nameFilters().first().startsWith(QStringLiteral("Videos, fotos y audio (")));
+        shownDialog()->reject();
+    }
+
+    void anOverlayImportSelectsItsItem() {
+        AppHarness app;
+        QVERIFY(importFirst(app, {fixture("clip_h264.mp4")}));
+        QTRY_VERIFY(app.one("Superponer"));
+        app.click(app.one("Superponer"));
+        QVERIFY(answerDialog({fixture("photo.jpg")}));
+        QTRY_COMPARE(itemsOn(app, "overlay"), std::size_t(1));
+        const auto selected = app.state->editorStore().selectedId();
+        QVERIFY(selected);
+        const auto at = ruvo::findItem(document(app), *selected);
+        QCOMPARE(document(app).tracks[at->track]->kind, std::string("overlay"));
+    }
+
+    void filesDroppedOnTheWindowOrTheBinAreImported() {
+        AppHarness app;
+        QVERIFY(app.openNewProject());
+        QTRY_VERIFY(app.one("Vista previa"));
+        QMimeData text;
+        text.setText(QStringLiteral("hola"));
+        sendDrop(app, viewer(app), &text);
+        QTest::qWait(200);
+        QCOMPARE(itemsOn(app, "main"), std::size_t(0));
+
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(fixture("clip_h264.mp4"))});
+        sendDrop(app, viewer(app), &files);
+        QTRY_COMPARE_WITH_TIMEOUT(itemsOn(app, "main"), std::size_t(1), 10000);
+        QMimeData more;
+        more.setUrls({QUrl::fromLocalFile(fixture("photo.jpg"))});
+        sendDrop(app, app.one("Medios del proyecto"), &more);
+        QTRY_COMPARE_WITH_TIMEOUT(itemsOn(app, "main"), std::size_t(2), 10000);
+    }
+
+    void playFromTheEndRestartsAndSpaceStops() {
+        AppHarness app;
+        QVERIFY(importFirst(app, {fixture("clip_h264.mp4")}));
+        auto* editor = app.state->editor();
+        editor->seek(editor->duration());
+        QTRY_COMPARE(editor->playhead(), editor->duration());
+        app.click(app.one("Reproducir"));
+        QTRY_VERIFY(editor->playing());
+        QTRY_VERIFY(app.one("Pausa"));
+        QVERIFY(!app.one("Deshacer")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(editor->playhead() > 0.3e6 && editor->playhead() < 3e6, 5000);
+        app.press(Qt::Key_Space);
+        QTRY_VERIFY(!editor->playing());
+        const double stoppedAt = editor->playhead();
+        QTest::qWait(300);
+        QCOMPARE(editor->playhead(), stoppedAt);
+        QVERIFY(app.one("Reproducir"));
+    }
+
+    void splitOnABoundaryOrTooNearAnEdgeChangesNothing() {
+        AppHarness app;
+        QVERIFY(importFirst(app, {fixture("clip_h264.mp4"), fixture("photo.jpg")}));
+        QTRY_COMPARE(itemsOn(app, "main"), std::size_t(2));
+        auto& store = app.state->editorStore();
+        const auto steps = store.past().size();
+        app.state->editor()->seek(startOnMain(app, 1));
+        app.press(Qt::Key_S);
+        QCOMPARE(toastText(app), QStringLiteral("Mueve el cabezal sobre un clip para dividirlo."));
+        app.state->editor()->seek(startOnMain(app, 1) + 50000);
+        app.press(Qt::Key_S);
+        QCOMPARE(toastText(app), QStringLiteral("Muy cerca del borde para dividir."));
+        QCOMPARE(store.past().size(), steps);
+        QCOMPARE(itemsOn(app, "main"), std::size_t(2));
+        app.state->editor()->seek(2e6);
+        app.press(Qt::Key_S);
+        QCOMPARE(itemsOn(app, "main"), std::size_t(3));
+    }
+
+    void deleteOffersUndo() {
+        AppHarness app;
+        QVERIFY(importFirst(app, {fixture("clip_h264.mp4")}));
+        app.click(app.one("Editar"));
+        QTRY_VERIFY(app.state->editorStore().selectedId());
+        QCOMPARE(app.byObjectName("infoHeading")->property("text").toString(),
+                 QStringLiteral("Video"));
+        app.press(Qt::Key_Delete);
+        QCOMPARE(itemsOn(app, "main"), std::size_t(0));
+        QCOMPARE(toastText(app), QStringLiteral("Clip borrado"));
+        QTRY_VERIFY(app.one("Deshacer", "toastAction"));
+        app.click(app.one("Deshacer", "toastAction"));
+        QCOMPARE(itemsOn(app, "main"), std::size_t(1));
+        QVERIFY(!app.state->toast()->visible());
+    }
+
+    void escapeClosesSelectionPanelsAndKeepsTheOthersWithoutSelection() {
+        AppHarness app;
+        QVERIFY(importFirst(app, {fixture("clip_h264.mp4")}));
+        auto* editor = app.state->editor();
+        editor->selectUnderPlayhead(QStringLiteral("filter"));
+        QCOMPARE(editor->openPanel(), QStringLiteral("filter"));
+        app.press(Qt::Key_Escape);
+        QCOMPARE(editor->openPanel(), QString());
+        QVERIFY(!editor->hasSelection());
+        QTRY_COMPARE(app.byObjectName("infoHeading")->property("text").toString(),
+                     QStringLiteral("Proyecto"));
+
+        editor->selectUnderPlayhead(QStringLiteral("sticker"));
+        app.click(app.one("Quitar selección"));
+        QVERIFY(!editor->hasSelection());
+        editor->selectUnderPlayhead(QStringLiteral("speed"));
+        editor->select({});
+        QCOMPARE(editor->openPanel(), QString());
+        editor->setOpenPanel(QStringLiteral("sticker"));
+        editor->select({});
+        QCOMPARE(editor->openPanel(), QStringLiteral("sticker"));
+    }
+
+    void theArrowsStopAtZeroAndAtTheEnd() {
+        AppHarness app;
+        QVERIFY(importFirst(app, {fixture("clip_h264.mp4")}));
+        auto* editor = app.state->editor();
+        app.press(Qt::Key_Left);
+        QCOMPARE(editor->playhead(), 0.0);
+        app.press(Qt::Key_Right);
+        QCOMPARE(editor->playhead(), 33333.0);
+        QTest::keyClick(app.window, Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(editor->playhead(), 1033333.0);
+        editor->seek(editor->duration() - 10000);
+        app.press(Qt::Key_Right);
+        QCOMPARE(editor->playhead(), editor->duration());
+        QCOMPARE(app.byObjectName("playheadText")->property("text").toString(),
+                 QStringLiteral("00:06 "));
+    }
+
+    void theFilmstripArrivesAndSurvivesUndoAndRedo() {
+        AppHarness app;
+        QVERIFY(importFirst(app, {fixture("clip_h264.mp4")}));
+        const auto hasStrip = [&] {
+            const auto& media = *document(app).media;
+            return !media.empty() && media.front().second->strip.has_value();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(hasStrip(), 10000);
+        QVERIFY(app.state->editorStore().dirty());
+        app.click(app.one("Deshacer"));
+        QTRY_VERIFY(app.one("Agrega tu primer clip"));
+        app.click(app.one("Rehacer"));
+        QTRY_COMPARE(itemsOn(app, "main"), std::size_t(1));
+        QVERIFY(hasStrip());
+    }
+
+    void bothArrangementsSwitchLive() {
+        AppHarness app;
+        QVERIFY(importFirst(app, {fixture("clip_h264.mp4")}));
+        auto* editor = app.state->editor();
+        QVERIFY(editor->wide());
+        QVERIFY(app.one("Medios del proyecto"));
+        app.window->resize(420, 800);
+        QTRY_VERIFY(!editor->wide());
+        QTRY_VERIFY(!app.one("Medios del proyecto"));
+        QVERIFY(!editor->isShort());
+        QVERIFY(app.one("Herramientas"));
+        app.window->resize(700, 540);
+        QTRY_VERIFY(editor->isShort());
+        QTRY_VERIFY(viewer(app)->height() >= 70);
+        app.window->resize(1280, 820);
+        QTRY_VERIFY(editor->wide());
+        QTRY_VERIFY(app.one("Medios del proyecto"));
+        QTRY_VERIFY_WITH_TIMEOUT(showsPicture(app), 10000);
+    }
+
+    void fullscreenShowsOnlyTheViewerAndEscapeLeaves() {
+        AppHarness app;
+        QVERIFY(importFirst(app, {fixture("clip_h264.mp4")}));
+        app.click(app.one("Pantalla completa"));
+        QTRY_VERIFY(app.state->editor()->fullscreen());
+        QTRY_VERIFY(!app.one("Herramientas"));
+        QVERIFY(app.one("Vista previa"));
+        app.press(Qt::Key_Escape);
+        QTRY_VERIFY(!app.state->editor()->fullscreen());
+        QTRY_VERIFY(app.one("Herramientas"));
+    }
+
+    void stickersAndTextsLandOnTheTextLane() {
+        AppHarness app;
+        QVERIFY(importFirst(app, {fixture("clip_h264.mp4")}));
+        app.click(app.one("Stickers", "tool.sticker"));
+        QTRY_VERIFY(app.one("Sticker 😀"));
+        app.click(app.one("Sticker 😀"));
+        QCOMPARE(itemsOn(app, "text"), std::size_t(1));
+        QCOMPARE(app.state->editor()->openPanel(), QStringLiteral("transform"));
+        QCOMPARE(toastText(app), QStringLiteral("Arrástralo y pellízcalo en la vista previa."));
+    }
+
+    void leavingStopsAndReleasesTheMedia() {
+        AppHarness app;
+        QVERIFY(importFirst(app, {fixture("clip_h264.mp4")}));
+        app.click(app.one("Reproducir"));
+        QTRY_VERIFY(app.state->editor()->playing());
+        app.click(app.one("Cerrar y volver a mis videos"));
+        QTRY_VERIFY(app.byObjectName("homeScreen"));
+        QVERIFY(!app.state->editor()->hasPlayer());
+        QVERIFY(!app.state->editorStore().playing());
+        QCOMPARE(app.projectFolders(), std::size_t(1)); // saved, with its media
+    }
+};
+
+QTEST_MAIN(EditorScreenTest)
+#include "test_editor_screen.moc"
