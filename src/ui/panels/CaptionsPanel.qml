@@ -260,6 +260,7 @@ Column {
         }
 
         Text {
+            objectName: "captionsError"
             visible: view.job !== null && view.job.status === "error"
             width: parent.width
             wrapMode: Text.WordWrap
