@@ -203,6 +203,6 @@ int main(int argc, char** argv) {
                result->bytes->size() / 1e6, peak);
     fmt::print("  ffmpeg: {:.2f} s, {:.1f} frames/s, {:.1f} MB file\n", ffmpegSeconds,
                frames / ffmpegSeconds, fs::file_size(reference.toStdString()) / 1e6);
-    fmt::print("  ratio ruvo / ffmpeg: {:.2f} (target at most 1.5)\n", exportSeconds / ffmpegSeconds);
+    fmt::print("  ratio ruvo / ffmpeg: {:.2f} (target at most 1.3)\n", exportSeconds / ffmpegSeconds);
     return 0;
 }

@@ -1,9 +1,14 @@
 // The filter panel's 13 tiles for a 1080p asset: the time until every tile
 // is drawn, first for a new asset and then reopened from the kept tiles, and
 // the longest the interface thread goes without running its events
-// meanwhile (a 1 ms timer ticking on it; a stall shows as a long gap).
+// meanwhile (a 1 ms timer ticking on it; a stall shows as a long gap). Then
+// the same in the real panel: the filter view opened in a window over a
+// store holding the asset, until every tile item shows its picture.
 
+#include "editor_store.h"
+#include "factories.h"
 #include "filter_tiles.h"
+#include "panel_model.h"
 #include "looks.h"
 #include "snapshots.h"
 
@@ -11,9 +16,15 @@
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(RuvoPlugin)
 
 using namespace ruvo;
 
@@ -40,27 +51,40 @@ struct Run {
     double longestStallMs = 0;
 };
 
+// A 1 ms timer on the interface thread and the longest gap between its ticks.
+struct StallWatch {
+    QElapsedTimer clock;
+    QTimer ticker;
+    double lastTick = 0, longest = 0;
+    StallWatch() {
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [this] { tick(); });
+        clock.start();
+        ticker.start(1);
+    }
+    double now() const { return double(clock.nsecsElapsed()) / 1e6; }
+    void tick() {
+        longest = std::max(longest, now() - lastTick);
+        lastTick = now();
+    }
+    // The time so far and the longest stall, the one still running included.
+    Run stop() {
+        tick();
+        ticker.stop();
+        return {lastTick, longest};
+    }
+};
+
 Run tiles(const QString& assetId, const QString& thumb) {
     auto& cache = FilterTileCache::instance();
     const int size = 128; // a 64 px tile on doubled pixels
-    QElapsedTimer clock;
-    double lastTick = 0, longest = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const double now = clock.nsecsElapsed() / 1e6;
-        longest = std::max(longest, now - lastTick);
-        lastTick = now;
-    });
+    StallWatch watch;
     int missing = 0;
-    clock.start();
-    ticker.start(1);
     for (const auto& preset : render::filterPresets()) {
         const QString id = QString::fromUtf8(preset.id.data(), qsizetype(preset.id.size()));
         if (cache.tile(assetId, thumb, id, size).isNull()) ++missing;
     }
-    longest = std::max(longest, clock.nsecsElapsed() / 1e6 - lastTick);
-    lastTick = clock.nsecsElapsed() / 1e6;
+    watch.tick();
     QMetaObject::Connection ready;
     QEventLoop loop;
     ready = QObject::connect(&cache, &FilterTileCache::ready, [&] {
@@ -68,9 +92,55 @@ Run tiles(const QString& assetId, const QString& thumb) {
     });
     if (missing > 0) loop.exec();
     QObject::disconnect(ready);
-    const double all = clock.nsecsElapsed() / 1e6;
-    ticker.stop();
-    return {all, std::max(longest, all - lastTick)};
+    return watch.stop();
+}
+
+void collectTiles(QQuickItem* item, QList<QQuickItem*>& into) {
+    if (item->objectName().startsWith("filterTile_")) into.append(item);
+    for (QQuickItem* child : item->childItems()) collectTiles(child, into);
+}
+
+// The filter view in a window over a one-clip project; from the selection of
+// the clip to every tile shown.
+Run panel(const QString& thumb) {
+    Project project = createProject("Filtros");
+    MediaAsset photo;
+    photo.id = newId();
+    photo.kind = "image";
+    photo.width = 1920;
+    photo.height = 1080;
+    photo.thumb = thumb.toStdString();
+    project.media.write().push_back({photo.id, photo});
+    MediaItem clip = createMediaItem(photo);
+    project.tracks[0].write().items.emplace_back(clip);
+    EditorStore store;
+    store.open(project);
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.loadData(R"(
+import QtQuick
+import Ruvo
+Window { width: 420; height: 400; visible: true
+    FilterView { objectName: "view"; width: parent.width } }
+)");
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    auto* view = window->findChild<QQuickItem*>("view");
+    view->findChild<PanelModel*>("panelModel")->setStore(&store);
+    StallWatch watch;
+    store.select(clip.id);
+    QList<QQuickItem*> tiles;
+    collectTiles(window->contentItem(), tiles);
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (tiles.size() == 13 &&
+            std::all_of(tiles.begin(), tiles.end(), [](QQuickItem* t) { return t->property("shown").toBool(); }))
+            loop.quit();
+    });
+    poll.start(0);
+    loop.exec();
+    return watch.stop();
 }
 
 } // namespace
@@ -92,9 +162,19 @@ int main(int argc, char** argv) {
                     round + 1, first.allShownMs, again.allShownMs,
                     std::max(first.longestStallMs, again.longestStallMs));
     }
-    std::printf("filter tiles of a 1080p asset: all 13 shown after %.1f ms (mean of %d), "
+    std::printf("filter tiles of a 1080p asset: all 13 drawn after %.1f ms (mean of %d), "
                 "%.2f ms from the kept tiles; the interface thread's longest stall %.2f ms "
                 "(target 8 ms)\n",
                 cold / rounds, rounds, warm / rounds, stall);
+    double shown = 0, panelStall = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const Run run = panel(thumbOf1080p(100 + round));
+        std::printf("panel round %d: shown after %.1f ms, longest stall %.2f ms\n", round + 1, run.allShownMs, run.longestStallMs);
+        shown += run.allShownMs;
+        panelStall = std::max(panelStall, run.longestStallMs);
+    }
+    std::printf("filter panel in a window: all 13 tiles shown %.1f ms after the clip is selected "
+                "(mean of %d); the interface thread's longest stall %.2f ms (target 8 ms)\n",
+                shown / rounds, rounds, panelStall);
     return 0;
 }

@@ -135,9 +135,11 @@ int main(int argc, char** argv) {
     };
     const auto frameFor = [&](const MediaItem&) -> std::optional<FrameSource> { return source; };
     const Project projectA = caseA(), projectB = caseB();
+    // The benchmark draws as an owner does, frame after frame with one cache.
+    RenderCache cache;
     const auto draw = [&](const Project& project, Micros t) {
-        return [&project, t, &frame, &frameFor] {
-            render::Canvas canvas(frame);
+        return [&project, t, &frame, &frameFor, &cache] {
+            render::Canvas canvas(frame, cache);
             drawFrame(canvas, kW, kH, project, t, frameFor);
         };
     };

@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
             // Interleaved, so that both see the same disk and the same noise.
             auto start = Clock::now();
             writeAndRename(folder / "plain.json", text);
-            plain.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            plain.push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count());
             start = Clock::now();
             files.writeTextFile(folder / "project.json", text);
             flushed.push_back(

@@ -3,6 +3,7 @@
 
 #include "app_state.h"
 #include "file_service.h"
+#include "instance_lock.h"
 #include "paths.h"
 #include "spanish_translations.h"
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     ruvo::installSpanishTranslations(application);
     try {
         const auto paths = ruvo::host::Paths::forUser();
+        const auto lock = ruvo::host::lockDataFolder(paths.appData);
         ruvo::AppState state({ruvo::host::FileService::forUser(paths), paths});
         QQmlApplicationEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));

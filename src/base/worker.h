@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QThreadPool>
+#include <QtDebug>
 
 #include <exception>
 #include <memory>
@@ -28,15 +29,19 @@ template <class T, class Work> Outcome<T> attempt(Work& work) {
 }
 
 // Called on any thread: queues reply(outcome) to the interface thread, where
-// it runs only if `receiver` still exists. The guard and the reply move on,
-// so the calling thread drops no reference to what the interface owns.
+// it runs only if `receiver` still exists; a failure nobody receives any more
+// is logged under `tag`. The guard and the reply move on, so the calling
+// thread drops no reference to what the interface owns.
 template <class T>
-void handBack(QPointer<QObject>& receiver, Outcome<T> outcome, Reply<T>& reply) {
+void handBack(QPointer<QObject>& receiver, Outcome<T> outcome, Reply<T>& reply,
+              const char* tag = "[trabajo]") {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [receiver = std::move(receiver), outcome = std::move(outcome),
-         reply = std::move(reply)]() mutable {
-            if (receiver) reply(std::move(outcome));
+        [receiver = std::move(receiver), outcome = std::move(outcome), reply = std::move(reply),
+         tag]() mutable {
+            if (receiver) return reply(std::move(outcome));
+            if (!outcome.ok())
+                qWarning().noquote() << tag << "error sin destinatario:" << outcome.error.c_str();
         },
         Qt::QueuedConnection);
 }

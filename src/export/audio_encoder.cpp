@@ -56,7 +56,8 @@ AudioEncoder::AudioEncoder(AudioCodec codec)
           fmt::format("No se pudo abrir el codificador de audio {}", codecName(codec)));
 }
 
-std::vector<PacketPtr> AudioEncoder::encodeAll(StereoBuffer buffer) {
+std::vector<PacketPtr> AudioEncoder::encodeAll(StereoBuffer buffer,
+                                               const std::atomic<bool>* abandoned) {
     if (buffer.left.size() != buffer.right.size())
         throw ExportError("Los canales del audio no tienen la misma longitud");
     AVCodecContext* context = m_context.get();
@@ -64,6 +65,7 @@ std::vector<PacketPtr> AudioEncoder::encodeAll(StereoBuffer buffer) {
     FramePtr frame(av_frame_alloc());
     std::vector<PacketPtr> packets;
     for (std::size_t from = 0; from < buffer.left.size(); from += frameSize) {
+        if (abandoned && abandoned->load()) return {};
         const int count =
             static_cast<int>(std::min<std::size_t>(frameSize, buffer.left.size() - from));
         // A fresh buffer each time: the encoder may keep a reference to the

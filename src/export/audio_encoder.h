@@ -8,6 +8,7 @@
 #include "av_util.h"
 #include "encoder_settings.h"
 
+#include <atomic>
 #include <span>
 #include <vector>
 
@@ -27,8 +28,10 @@ class AudioEncoder {
     // Encodes buffer, whose first sample lies at time 0, and drains the
     // encoder. The packets' timestamps (time base 1/48000) have the
     // encoder's priming delay subtracted, so the first packets start before
-    // 0 and the first mixed sample plays at 0.
-    std::vector<PacketPtr> encodeAll(StereoBuffer buffer);
+    // 0 and the first mixed sample plays at 0. Gives nothing as soon as it
+    // finds `abandoned` set, which another thread may set at any time.
+    std::vector<PacketPtr> encodeAll(StereoBuffer buffer,
+                                     const std::atomic<bool>* abandoned = nullptr);
 
     const AVCodecContext& context() const { return *m_context; }
 

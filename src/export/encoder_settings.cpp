@@ -24,17 +24,30 @@ struct Level {
     int id;
     std::int64_t maxSize; // macroblocks for AVC, luma samples for VP9
     std::int64_t maxBitrate;
+    std::int64_t maxRate = 0; // macroblocks per second for AVC; unused for VP9
 };
 
-// ITU-T H.264 Table A-1, MaxFS and MaxBR x 1000; level 1b left out.
+// ITU-T H.264 Table A-1: MaxFS, MaxBR x 1000 and MaxMBPS; level 1b left out.
 constexpr std::array avcLevels{
-    Level{10, 99, 64'000},          Level{11, 396, 192'000},        Level{12, 396, 384'000},
-    Level{13, 396, 768'000},        Level{20, 396, 2'000'000},      Level{21, 792, 4'000'000},
-    Level{22, 1620, 4'000'000},     Level{30, 1620, 10'000'000},    Level{31, 3600, 14'000'000},
-    Level{32, 5120, 20'000'000},    Level{40, 8192, 20'000'000},    Level{41, 8192, 50'000'000},
-    Level{42, 8704, 50'000'000},    Level{50, 22080, 135'000'000},  Level{51, 36864, 240'000'000},
-    Level{52, 36864, 240'000'000},  Level{60, 139264, 240'000'000}, Level{61, 139264, 480'000'000},
-    Level{62, 139264, 800'000'000},
+    Level{10, 99, 64'000, 1485},
+    Level{11, 396, 192'000, 3000},
+    Level{12, 396, 384'000, 6000},
+    Level{13, 396, 768'000, 11880},
+    Level{20, 396, 2'000'000, 11880},
+    Level{21, 792, 4'000'000, 19800},
+    Level{22, 1620, 4'000'000, 20250},
+    Level{30, 1620, 10'000'000, 40500},
+    Level{31, 3600, 14'000'000, 108000},
+    Level{32, 5120, 20'000'000, 216000},
+    Level{40, 8192, 20'000'000, 245760},
+    Level{41, 8192, 50'000'000, 245760},
+    Level{42, 8704, 50'000'000, 522240},
+    Level{50, 22080, 135'000'000, 589824},
+    Level{51, 36864, 240'000'000, 983040},
+    Level{52, 36864, 240'000'000, 2073600},
+    Level{60, 139264, 240'000'000, 4177920},
+    Level{61, 139264, 480'000'000, 8355840},
+    Level{62, 139264, 800'000'000, 16711680},
 };
 
 // The published VP9 levels: maximum luma picture size and bitrate.
@@ -50,9 +63,10 @@ constexpr std::array vp9Levels{
 
 // Past the table's last row the top level is the best that can be said.
 template <std::size_t N>
-int lowestLevel(const std::array<Level, N>& levels, std::int64_t size, std::int64_t bitrate) {
+int lowestLevel(const std::array<Level, N>& levels, std::int64_t size, std::int64_t bitrate,
+                std::int64_t rate = 0) {
     const auto found = std::find_if(levels.begin(), levels.end(), [&](const Level& level) {
-        return level.maxSize >= size && level.maxBitrate >= bitrate;
+        return level.maxSize >= size && level.maxBitrate >= bitrate && level.maxRate >= rate;
     });
     return found == levels.end() ? levels.back().id : found->id;
 }
@@ -87,10 +101,11 @@ std::int64_t videoBitrateTarget(VideoCodec codec, int width, int height) {
     return static_cast<std::int64_t>(std::ceil(target / 1000)) * 1000;
 }
 
-int avcLevel(int width, int height) {
+int avcLevel(int width, int height, int fps) {
     const std::int64_t macroblocks =
         static_cast<std::int64_t>((width + 15) / 16) * ((height + 15) / 16);
-    return lowestLevel(avcLevels, macroblocks, videoBitrateTarget(VideoCodec::Avc, width, height));
+    return lowestLevel(avcLevels, macroblocks, videoBitrateTarget(VideoCodec::Avc, width, height),
+                       macroblocks * fps);
 }
 
 int vp9Level(int width, int height) {

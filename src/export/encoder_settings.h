@@ -35,8 +35,9 @@ int videoQuantizer(VideoCodec codec);
 std::int64_t videoBitrateTarget(VideoCodec codec, int width, int height);
 
 // The lowest AVC level (level_idc, 31 for 3.1) whose frame size in
-// macroblocks and bitrate admit the output; 1b is never chosen.
-int avcLevel(int width, int height);
+// macroblocks, bitrate and macroblock rate at fps frames per second admit
+// the output; 1b is never chosen.
+int avcLevel(int width, int height, int fps);
 // The lowest VP9 level (31 for 3.1) whose picture size and bitrate admit
 // the output.
 int vp9Level(int width, int height);

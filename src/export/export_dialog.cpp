@@ -77,24 +77,53 @@ template <typename F> auto ExportDialog::forThisRun(F report) {
     };
 }
 
+template <typename F> auto ExportDialog::lastOfThisRun(F report) {
+    return [self = QPointer(this), generation = m_generation, report](auto&&... args) {
+        if (!self) return;
+        if (self->m_generation == generation) {
+            report(*self, std::forward<decltype(args)>(args)...);
+            return;
+        }
+        self->ended(generation);
+    };
+}
+
 void ExportDialog::start() {
     if (m_phase != Phase::Pick) return;
-    ++m_generation;
-    m_token = std::make_shared<std::atomic<bool>>(false);
     m_progress = 0;
     setPhase(Phase::Run);
     emit progressChanged();
+    if (m_ending) {
+        m_startWaiting = true;
+        return;
+    }
+    launch();
+}
+
+void ExportDialog::launch() {
+    ++m_generation;
+    m_token = std::make_shared<std::atomic<bool>>(false);
     m_elapsed.start();
     ExportOptions options{m_resolution, m_frameRate, m_token,
                           forThisRun([](ExportDialog& d, double p) { d.setProgress(p); })};
     m_run(m_project, std::move(options),
-          forThisRun([](ExportDialog& d, const ExportResult& r) { d.finished(r); }),
-          forThisRun([](ExportDialog& d, const ExportFailure& f) {
+          lastOfThisRun([](ExportDialog& d, const ExportResult& r) { d.finished(r); }),
+          lastOfThisRun([](ExportDialog& d, const ExportFailure& f) {
               if (f.cancelled())
                   d.setPhase(Phase::Pick);
               else
                   d.failed(f.message);
           }));
+}
+
+void ExportDialog::ended(std::uint64_t generation) {
+    // Only the cancelled run can be ending while another generation is
+    // current; whatever it reports is dropped.
+    if (!m_ending || generation >= m_generation) return;
+    m_ending = false;
+    if (!m_startWaiting) return;
+    m_startWaiting = false;
+    launch();
 }
 
 void ExportDialog::finished(const ExportResult& result) {
@@ -115,8 +144,13 @@ void ExportDialog::failed(const QString& message) {
 
 void ExportDialog::cancel() {
     if (m_phase != Phase::Run) return;
-    m_token->store(true);
-    ++m_generation;
+    if (m_startWaiting) {
+        m_startWaiting = false;
+    } else {
+        m_token->store(true);
+        ++m_generation;
+        m_ending = true;
+    }
     setPhase(Phase::Pick);
 }
 

@@ -6,7 +6,11 @@
 // calls the intents; every decision is taken here.
 //
 // Interface thread only. The run and the save are given at construction;
-// reports of a run that was cancelled or superseded are ignored.
+// reports of a run that was cancelled or superseded are ignored. A cancelled
+// run may still be drawing its last frames: a new run starts only once it
+// has reported its end, so two runs never overlap.
+//
+// Exposed to QML by the interface module, which registers it.
 
 #include "document.h"
 #include "export_run.h"
@@ -15,7 +19,6 @@
 #include <QObject>
 #include <QString>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
 
@@ -23,8 +26,6 @@ namespace ruvo::exporting {
 
 class ExportDialog : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Se abre desde el editor con un proyecto")
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(int resolution READ resolution NOTIFY choicesChanged)
     Q_PROPERTY(int frameRate READ frameRate NOTIFY choicesChanged)
@@ -71,7 +72,8 @@ class ExportDialog : public QObject {
     // 720, 1080 or 2160; 30 or 60. Only while picking.
     Q_INVOKABLE void chooseResolution(int shortSide);
     Q_INVOKABLE void chooseFrameRate(int fps);
-    // "Guardar video": starts the export with the choices.
+    // "Guardar video": starts the export with the choices, as soon as a
+    // cancelled run has ended.
     Q_INVOKABLE void start();
     // "Cancelar" while running: stops the run and goes back to the choices.
     Q_INVOKABLE void cancel();
@@ -93,9 +95,15 @@ class ExportDialog : public QObject {
     void setProgress(double progress);
     void finished(const ExportResult& result);
     void failed(const QString& message);
+    // Hands the choices to the runner.
+    void launch();
+    // A run of this generation has reported its end.
+    void ended(std::uint64_t generation);
     // Wraps a report of the current run so that it is dropped once the run
     // is cancelled or superseded.
     template <typename F> auto forThisRun(F report);
+    // The same for the run's last report, which also lets a waiting start go.
+    template <typename F> auto lastOfThisRun(F report);
 
     Project m_project;
     ExportRunner m_run;
@@ -108,6 +116,10 @@ class ExportDialog : public QObject {
     QString m_message;
     CancelToken m_token;
     std::uint64_t m_generation = 0;
+    // A cancelled run has not yet reported its end.
+    bool m_ending = false;
+    // start() was asked while a cancelled run was ending.
+    bool m_startWaiting = false;
     QElapsedTimer m_elapsed;
 };
 

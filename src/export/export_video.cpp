@@ -1,11 +1,11 @@
 #include "export_video.h"
 
-#include "fonts.h"
-#include "frame.h"
-#include "frame_cursor.h"
 #include "clip_audio.h"
 #include "encode_pipe.h"
 #include "finders.h"
+#include "fonts.h"
+#include "frame.h"
+#include "frame_cursor.h"
 #include "item_time.h"
 #include "media_error.h"
 #include "media_sources.h"
@@ -89,8 +89,9 @@ class ClipFrames {
     void advance(const render::VisibleSet& visible) {
         m_frames.clear();
         std::erase_if(m_cursors, [&](const auto& entry) {
-            return std::none_of(visible.media.begin(), visible.media.end(),
-                                [&](const render::MediaEntry& e) { return e.clip->id == entry.first; });
+            return std::none_of(
+                visible.media.begin(), visible.media.end(),
+                [&](const render::MediaEntry& e) { return e.clip->id == entry.first; });
         });
         for (const render::MediaEntry& entry : visible.media) {
             const OpenedMedia* media = mediaOf(*entry.clip);
@@ -148,8 +149,7 @@ ExportResult encodeProject(Run& run, const std::function<void(double)>& progress
     Mp4Encoding encoding(videoCodec, audioCodec, size, options.fps,
                          std::chrono::system_clock::now());
     if (audioCodec) {
-        AudioBuffer mixed =
-            mixdown(audible, run.opened, duration, audioSampleRate, audioChannels);
+        AudioBuffer mixed = mixdown(audible, run.opened, duration, audioSampleRate, audioChannels);
         checkCancelled(options);
         encoding.addAudio(std::move(mixed[0]), std::move(mixed[1]));
     }
@@ -159,15 +159,19 @@ ExportResult encodeProject(Run& run, const std::function<void(double)>& progress
         static_cast<std::int64_t>(std::ceil(static_cast<double>(duration) / 1e6 * options.fps));
     ClipFrames clips(run.opened);
     EncodePipe pipe(encoding, size);
+    // What the drawing keeps from frame to frame belongs to this run and
+    // goes with it.
+    render::RenderCache cache;
     const render::FrameFor frameFor = [&](const MediaItem& clip) { return clips.frameFor(clip); };
     for (std::int64_t n = 0; n < frames; ++n) {
         checkCancelled(options);
-        const auto t = static_cast<Micros>(std::llround(static_cast<double>(n) / options.fps * 1e6));
+        const auto t =
+            static_cast<Micros>(std::llround(static_cast<double>(n) / options.fps * 1e6));
         clips.advance(render::visibleAt(project, t));
         {
-            // The drawing's caches live with the thread, so a canvas per
-            // frame costs nothing; its painter ends before the encoder reads.
-            render::Canvas canvas(pipe.surface());
+            // A canvas per frame costs nothing with the run's cache; its
+            // painter ends before the encoder reads.
+            render::Canvas canvas(pipe.surface(), cache);
             render::drawFrame(canvas, size.width, size.height, project, t, frameFor);
         }
         pipe.submit(n);
@@ -214,21 +218,20 @@ void openFrom(MediaSources& sources, const std::shared_ptr<Run>& run, std::size_
     const MediaMap& media = *run->project.media;
     if (index == media.size()) return startWorker(run);
     const auto& [id, asset] = media[index];
-    sources.openMedia(run->project.id, *asset,
-                      [&sources, run, index, id = id](Outcome<OpenedPtr> outcome) {
-                          if (!outcome.ok())
-                              return fail(run, {QStringLiteral("Error"),
-                                                QString::fromStdString(outcome.error)});
-                          run->opened[id] = *outcome.value;
-                          openFrom(sources, run, index + 1);
-                      });
+    sources.openMedia(
+        run->project.id, *asset, [&sources, run, index, id = id](Outcome<OpenedPtr> outcome) {
+            if (!outcome.ok())
+                return fail(run, {QStringLiteral("Error"), QString::fromStdString(outcome.error)});
+            run->opened[id] = *outcome.value;
+            openFrom(sources, run, index + 1);
+        });
 }
 
 } // namespace
 
 void exportVideo(MediaSources& sources, const Project& project, ExportOptions options,
-                 std::function<void(ExportResult)> done,
-                 std::function<void(ExportFailure)> failed, EncodeSupport support) {
+                 std::function<void(ExportResult)> done, std::function<void(ExportFailure)> failed,
+                 EncodeSupport support) {
     auto run = std::make_shared<Run>();
     run->project = project;
     run->options = std::move(options);

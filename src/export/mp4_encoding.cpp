@@ -14,13 +14,19 @@ Mp4Encoding::Mp4Encoding(VideoCodec videoCodec, std::optional<AudioCodec> audioC
     m_writer.start();
 }
 
+Mp4Encoding::~Mp4Encoding() {
+    // An encoding given up (a cancelled or failed run) stops its audio
+    // thread at the next frame of sound instead of encoding the rest.
+    m_abandoned = true;
+    if (m_audioPackets.valid()) m_audioPackets.wait();
+}
+
 void Mp4Encoding::addAudio(std::vector<float> left, std::vector<float> right) {
-    if (!m_audio || m_audioPackets.valid())
-        throw ExportError("El archivo no tiene pista de audio");
-    m_audioPackets = std::async(std::launch::async,
-                                [this, left = std::move(left), right = std::move(right)] {
-                                    return m_audio->encodeAll({left, right});
-                                });
+    if (!m_audio || m_audioPackets.valid()) throw ExportError("El archivo no tiene pista de audio");
+    m_audioPackets =
+        std::async(std::launch::async, [this, left = std::move(left), right = std::move(right)] {
+            return m_audio->encodeAll({left, right}, &m_abandoned);
+        });
 }
 
 void Mp4Encoding::addFrame(const QImage& surface, std::int64_t n) {

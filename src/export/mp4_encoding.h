@@ -12,9 +12,10 @@
 #include "mp4_writer.h"
 #include "video_encoder.h"
 
+#include <atomic>
 #include <chrono>
-#include <future>
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <vector>
 
@@ -29,6 +30,9 @@ class Mp4Encoding {
     Mp4Encoding(VideoCodec videoCodec, std::optional<AudioCodec> audioCodec, OutputSize size,
                 int fps, std::chrono::system_clock::time_point creationTime,
                 const char* x264Preset = defaultX264Preset);
+    ~Mp4Encoding();
+    Mp4Encoding(const Mp4Encoding&) = delete;
+    Mp4Encoding& operator=(const Mp4Encoding&) = delete;
 
     // Encodes the whole mixed sound (48000 Hz, both channels of equal
     // length), whose first sample is at time 0; only with an audio track,
@@ -43,6 +47,7 @@ class Mp4Encoding {
   private:
     VideoEncoder m_video;
     std::optional<AudioEncoder> m_audio;
+    std::atomic<bool> m_abandoned = false;
     std::future<std::vector<PacketPtr>> m_audioPackets;
     Mp4Writer m_writer;
     int m_videoTrack = -1;

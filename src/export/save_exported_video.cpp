@@ -120,8 +120,8 @@ void saveExportedVideo(const SaveHost& host, VideoBytes bytes, const QString& fi
     try {
         host.askPath(defaultPathFor(host.paths, fileName), std::move(chosen));
     } catch (const std::exception& e) {
-        fallBack(host, bytes, fileName, "diálogo no disponible,", QString::fromUtf8(e.what()),
-                 done, failed);
+        fallBack(host, bytes, fileName, "diálogo no disponible,", QString::fromUtf8(e.what()), done,
+                 failed);
     }
 }
 

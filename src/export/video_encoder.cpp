@@ -1,5 +1,6 @@
 #include "video_encoder.h"
 
+#include "row_bands.h"
 #include "yuv_picture.h"
 
 #include <QImage>
@@ -9,6 +10,8 @@ extern "C" {
 }
 
 #include <fmt/format.h>
+
+#include <algorithm>
 
 namespace ruvo::exporting {
 
@@ -30,6 +33,15 @@ void configureAvc(AVCodecContext* context, int level, const char* preset) {
     av_opt_set(context->priv_data, "x264-params", params.c_str(), 0);
 }
 
+// libvpx, unlike libx264, runs on one thread unless told otherwise; tiles
+// need at least 256 columns each.
+int vp9TileColumnsLog2(int width) {
+    int log2 = 0;
+    while (log2 < 6 && (256 << (log2 + 1)) <= width)
+        ++log2;
+    return log2;
+}
+
 void configureVp9(AVCodecContext* context) {
     context->profile = FF_PROFILE_VP9_0;
     context->gop_size = 1 << 30;
@@ -38,7 +50,9 @@ void configureVp9(AVCodecContext* context) {
     context->qmin = q;
     context->qmax = q;
     av_opt_set_int(context->priv_data, "crf", q, 0);
+    context->thread_count = std::clamp(render::usableCores(), 1, 16);
     av_opt_set_int(context->priv_data, "row-mt", 1, 0);
+    av_opt_set_int(context->priv_data, "tile-columns", vp9TileColumnsLog2(context->width), 0);
     av_opt_set(context->priv_data, "deadline", "good", 0);
     av_opt_set_int(context->priv_data, "cpu-used", 5, 0);
 }
@@ -48,7 +62,7 @@ void configureVp9(AVCodecContext* context) {
 VideoEncoder::VideoEncoder(VideoCodec codec, int width, int height, int fps, const char* x264Preset)
     : m_context(encoderContext(codec == VideoCodec::Avc ? "libx264" : "libvpx-vp9")),
       m_frame(av_frame_alloc()), m_fps(fps),
-      m_level(codec == VideoCodec::Avc ? avcLevel(width, height) : vp9Level(width, height)) {
+      m_level(codec == VideoCodec::Avc ? avcLevel(width, height, fps) : vp9Level(width, height)) {
     AVCodecContext* context = m_context.get();
     context->width = width;
     context->height = height;

@@ -40,15 +40,19 @@ inline std::uint8_t chroma(int kr, int kg, int kb, int r, int g, int b) {
     return static_cast<std::uint8_t>((kr * r + kg * g + kb * b + (128 << 18) + (1 << 17)) >> 18);
 }
 
-void lumaRow(const std::uint32_t* __restrict pixels, std::uint8_t* __restrict out, int width) {
+// The rows run on the processor's widest vectors where it has AVX2, whose
+// 32-bit products the default target lacks.
+__attribute__((target_clones("avx2", "default"))) void
+lumaRow(const std::uint32_t* __restrict pixels, std::uint8_t* __restrict out, int width) {
     for (int x = 0; x < width; ++x)
         out[x] = luma(pixels[x]);
 }
 
 // Chroma of the 2 x 2 blocks of two rows; an odd last column pairs with
 // itself.
-void chromaRow(const std::uint32_t* __restrict top, const std::uint32_t* __restrict bottom,
-               std::uint8_t* __restrict u, std::uint8_t* __restrict v, int width) {
+__attribute__((target_clones("avx2", "default"))) void
+chromaRow(const std::uint32_t* __restrict top, const std::uint32_t* __restrict bottom,
+          std::uint8_t* __restrict u, std::uint8_t* __restrict v, int width) {
     const int blocks = width / 2;
     for (int i = 0; i < blocks; ++i) {
         const std::uint32_t a = top[2 * i], b = top[2 * i + 1];

@@ -2,8 +2,7 @@
 
 #include "input_file.h"
 
-#include <QFile>
-#include <QUrl>
+#include <QByteArray>
 
 #include <fmt/core.h>
 
@@ -147,10 +146,12 @@ const std::string& runToken() {
     return token;
 }
 
+// Unique within the run, and of a legal length beside a name that already
+// comes near the system's limit of 255 bytes.
 fs::path temporaryBeside(const fs::path& path) {
     static std::atomic<std::uint64_t> counter{0};
-    return path.parent_path() /
-           fmt::format("{}.ruvo-{}-{}.tmp", path.filename().string(), runToken(), counter++);
+    const std::string name = path.filename().string().substr(0, 200);
+    return path.parent_path() / fmt::format("{}.ruvo-{}-{}.tmp", name, runToken(), counter++);
 }
 
 // Makes a rename in folder durable. A file system that cannot sync folders
@@ -246,13 +247,22 @@ std::vector<DirEntry> FileService::readDirectory(const fs::path& path) const {
     return entries;
 }
 
-std::string FileService::readTextFile(const fs::path& path) const {
+std::string FileService::readTextFile(const fs::path& path, std::size_t maxBytes) const {
     checked(path);
     InputFile file(path);
+    const auto tooLarge = [&] {
+        return HostError(fmt::format("No se pudo leer el archivo {}: ocupa más de {} bytes",
+                                     path.string(), maxBytes));
+    };
+    if (file.size() > maxBytes) throw tooLarge();
     std::string text;
+    text.reserve(file.size());
     char chunk[kChunkCapacity];
-    while (const std::size_t got = file.read(chunk, sizeof chunk))
+    while (const std::size_t got = file.read(chunk, sizeof chunk)) {
+        // It may grow while we read.
+        if (got > maxBytes - text.size()) throw tooLarge();
         text.append(chunk, got);
+    }
     return text;
 }
 
@@ -324,9 +334,12 @@ bool isLeftoverTemporary(std::string_view name) {
 std::string FileService::fileUrl(const fs::path& path) const {
     const fs::path resolved =
         resolveWithin(path, m_urlRoots, "La ruta está fuera de las carpetas que se sirven por URL");
-    return QUrl::fromLocalFile(QFile::decodeName(resolved.c_str()))
-        .toString(QUrl::FullyEncoded)
-        .toStdString();
+    // The path's bytes percent-encoded as they are, as Qt's own file URLs
+    // do: decoding them into text first would turn a folder name that is
+    // not UTF-8 into another name. Separators and the other characters a
+    // path segment may hold stay as they are.
+    const QByteArray bytes(resolved.c_str());
+    return "file://" + bytes.toPercentEncoding("/!$&'()*+,;=:@").toStdString();
 }
 
 } // namespace ruvo::host

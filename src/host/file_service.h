@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -65,8 +66,10 @@ class FileService {
     // The entries of a folder, sorted by name.
     std::vector<DirEntry> readDirectory(const std::filesystem::path& path) const;
     // The whole file, byte for byte (the callers' files are UTF-8). Only a
-    // regular file is read; anything else fails at once (InputFile).
-    std::string readTextFile(const std::filesystem::path& path) const;
+    // regular file is read; anything else fails at once (InputFile). A file
+    // of more than maxBytes fails before anything is read.
+    std::string readTextFile(const std::filesystem::path& path,
+                             std::size_t maxBytes = std::numeric_limits<std::size_t>::max()) const;
 
     // The writes put the file in place whole or not at all: the bytes go to
     // a temporary file of a unique name beside it, which replaces the file

@@ -25,8 +25,11 @@ constexpr std::string_view kReadFailed = "No se pudo leer el archivo";
 
 } // namespace
 
-InputFile::InputFile(const std::filesystem::path& path)
-    : m_path(path), m_fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {
+InputFile::InputFile(const std::filesystem::path& path, Links links)
+    : m_path(path), m_fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                                                  (links == Links::refuse ? O_NOFOLLOW : 0))) {
+    if (m_fd < 0 && links == Links::refuse && errno == ELOOP)
+        fail(m_path, "es un enlace simbólico");
     if (m_fd < 0) fail(m_path, errno);
     struct stat info {};
     if (::fstat(m_fd, &info) != 0) {

@@ -15,9 +15,12 @@ namespace ruvo::host {
 
 class InputFile {
   public:
-    // Throws HostError naming path: missing, unreadable, a folder, or not a
-    // regular file.
-    explicit InputFile(const std::filesystem::path& path);
+    enum class Links { follow, refuse };
+
+    // Throws HostError naming path: missing, unreadable, a folder, not a
+    // regular file, or, with Links::refuse, a symbolic link (whatever it
+    // points to).
+    explicit InputFile(const std::filesystem::path& path, Links links = Links::follow);
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;

@@ -3,7 +3,10 @@
 // The real-time audio output on an SDL2 device. Its clock is the number of
 // frames the device has played. Players are added from any thread; the
 // device callback takes them over without ever waiting for a lock another
-// thread holds, renders them and drops those that have ended.
+// thread holds, renders them and retires those that have ended. The
+// callback neither allocates nor frees: its lists are reserved up front, and
+// retired players are handed back to be released by the next start or
+// stopAll, on the caller's thread.
 
 #include "audio_graph.h"
 
@@ -19,6 +22,8 @@ class AudioOutput {
     // The device's buffer; with SDL's dummy driver only this size keeps
     // pace with the wall clock.
     static constexpr int kBufferFrames = 1024;
+    // Players that can sound at once; more wait for room.
+    static constexpr std::size_t kMaxPlayers = 4096;
 
     // Opens and starts the default device with 32-bit float samples.
     // Throws MediaError with SDL's message.
@@ -47,6 +52,9 @@ class AudioOutput {
     };
     static void fill(void* self, uint8_t* stream, int bytes);
     void render(float* out, int frames);
+    void renderBlock(float* out, int frames);
+    void exchange();
+    void retire(int stops, double now);
 
     int m_sampleRate;
     int m_channels;
@@ -55,10 +63,12 @@ class AudioOutput {
     std::atomic<int> m_playingCount = 0;
     std::mutex m_pendingMutex; // the callback only tries it
     std::vector<Scheduled> m_pending;
+    std::vector<Scheduled> m_released; // retired by the callback, freed by the others
     std::atomic<int> m_stops = 0;
-    // Owned by the callback.
+    // Owned by the callback; reserved, so that it never allocates.
     std::vector<Scheduled> m_playing;
-    std::vector<std::vector<float>> m_planar;
+    std::vector<Scheduled> m_retired;
+    std::vector<std::vector<float>> m_planar; // kBufferFrames per channel
 };
 
 } // namespace ruvo

@@ -18,7 +18,8 @@ ChunkSequence::ChunkSequence(const std::filesystem::path& path, const TrackInfo&
                              std::shared_ptr<const std::atomic<bool>> closed, double start,
                              double end)
     : m_closed(std::move(closed)), m_start(start), m_end(end),
-      m_format(ff::reopenInput(path, track.index)), m_index(track.index) {
+      m_format(ff::reopenInput(path, track.index)), m_index(track.index),
+      m_origin(track.origin) {
     for (unsigned i = 0; i < m_format->nb_streams; ++i)
         if (static_cast<int>(i) != m_index) m_format->streams[i]->discard = AVDISCARD_ALL;
     const AVStream& stream = *m_format->streams[m_index];
@@ -27,7 +28,8 @@ ChunkSequence::ChunkSequence(const std::filesystem::path& path, const TrackInfo&
     const double preRoll = std::max(
         kPreRoll, ff::seconds(stream.codecpar->seek_preroll, {1, std::max(1, track.sampleRate)}));
     if (start - preRoll > track.firstTime.value_or(0))
-        av_seek_frame(m_format.get(), m_index, ff::toTimestamp(start - preRoll, m_timeBase),
+        av_seek_frame(m_format.get(), m_index,
+                      ff::toTimestamp(start - preRoll + track.origin, m_timeBase),
                       AVSEEK_FLAG_BACKWARD);
     SwrContext* resample = nullptr;
     AVChannelLayout* layout = &m_decoder->ch_layout;
@@ -54,24 +56,33 @@ ChunkPtr ChunkSequence::pull() {
 ChunkPtr ChunkSequence::decoded() {
     for (;;) {
         const int got = avcodec_receive_frame(m_decoder.get(), m_frame.get());
-        if (got == 0) return convert();
-        if (got == AVERROR_EOF) return nullptr;
-        if (got != AVERROR(EAGAIN)) ff::check(got);
-        if (m_flushed) return nullptr;
+        if (got == 0) {
+            m_gaveAny = true;
+            return convert();
+        }
+        if (got == AVERROR_EOF) break;
+        // A chunk that fails to decode is skipped, as players do.
+        if (got != AVERROR(EAGAIN)) remember(got);
+        if (m_flushed) break;
         const int read = av_read_frame(m_format.get(), m_packet.get());
-        if (read == AVERROR_EOF) {
+        // A read error is where the readable data ends.
+        if (read < 0) {
+            if (read != AVERROR_EOF) remember(read);
             m_flushed = true;
-            ff::check(avcodec_send_packet(m_decoder.get(), nullptr));
+            avcodec_send_packet(m_decoder.get(), nullptr);
             continue;
         }
-        ff::check(read);
-        if (m_packet->stream_index == m_index) {
-            const int sent = avcodec_send_packet(m_decoder.get(), m_packet.get());
-            // A damaged packet is skipped, as players do.
-            if (sent < 0 && sent != AVERROR_INVALIDDATA) ff::check(sent);
-        }
+        if (m_packet->stream_index == m_index)
+            if (const int sent = avcodec_send_packet(m_decoder.get(), m_packet.get()); sent < 0)
+                remember(sent);
         av_packet_unref(m_packet.get());
     }
+    if (!m_gaveAny && !m_failure.empty()) throw MediaError(m_failure);
+    return nullptr;
+}
+
+void ChunkSequence::remember(int code) {
+    if (m_failure.empty()) m_failure = ff::errorText(code);
 }
 
 ChunkPtr ChunkSequence::convert() {
@@ -89,7 +100,7 @@ ChunkPtr ChunkSequence::convert() {
     for (auto& channel : chunk->buffer)
         channel.resize(made);
     const int64_t pts = m_frame->best_effort_timestamp;
-    chunk->timestamp = pts == AV_NOPTS_VALUE ? m_next : ff::seconds(pts, m_timeBase);
+    chunk->timestamp = pts == AV_NOPTS_VALUE ? m_next : ff::seconds(pts, m_timeBase) - m_origin;
     chunk->duration = static_cast<double>(made) / std::max(1, chunk->sampleRate);
     m_next = chunk->timestamp + chunk->duration;
     av_frame_unref(m_frame.get());

@@ -29,13 +29,17 @@ class ChunkSequence {
     ChunkSequence(const std::filesystem::path& path, const TrackInfo& track,
                   std::shared_ptr<const std::atomic<bool>> closed, double start, double end);
 
-    // The next chunk; nullptr when done or ended. Throws MediaError.
+    // The next chunk; nullptr when done or ended. Chunks that fail to decode
+    // are skipped and the sequence ends where the readable data does.
+    // Throws MediaError when the container was closed, or when nothing at
+    // all could be decoded.
     ChunkPtr pull();
     void end() { m_done = true; }
 
   private:
     ChunkPtr decoded();
     ChunkPtr convert();
+    void remember(int code);
 
     std::shared_ptr<const std::atomic<bool>> m_closed;
     double m_start;
@@ -47,9 +51,12 @@ class ChunkSequence {
     ff::Frame m_frame = ff::makeFrame();
     AVRational m_timeBase{1, 1};
     int m_index = -1;
+    double m_origin = 0; // the file's start on its own timeline
     double m_next = 0; // where a chunk without a timestamp starts
     bool m_flushed = false;
     bool m_done = false;
+    bool m_gaveAny = false;
+    std::string m_failure; // the first decoding or reading failure
 };
 
 class AudioReader {

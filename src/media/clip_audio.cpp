@@ -105,9 +105,10 @@ std::optional<BufferPlayer> placeChunk(const MediaItem& item, const AudioPlaceme
 
 AudioBuffer mixdown(const std::vector<MediaItem>& items,
                     const std::map<std::string, OpenedPtr>& opened, Micros durationUs,
-                    int sampleRate, int channels) {
+                    int sampleRate, int channels, const std::atomic<bool>* cancelled) {
     const auto frames = std::max<std::size_t>(
         1, static_cast<std::size_t>(std::ceil(durationUs * sampleRate / kSecond)));
+    const auto going = [cancelled] { return !cancelled || !cancelled->load(); };
     AudioBuffer output(channels, std::vector<float>(frames));
     for (const MediaItem& item : items) {
         const auto found = opened.find(item.mediaId);
@@ -115,9 +116,9 @@ AudioBuffer mixdown(const std::vector<MediaItem>& items,
         GainParam gain;
         applyGainEnvelope(gain, item, item.start / kSecond);
         std::vector<BufferPlayer> players;
-        readItemAudio(
-            item, *found->second, 0, 0, false, [] { return true; },
-            [&](BufferPlayer player) { players.push_back(std::move(player)); });
+        readItemAudio(item, *found->second, 0, 0, false, going,
+                      [&](BufferPlayer player) { players.push_back(std::move(player)); });
+        if (!going()) throw MediaCancelled();
         for (const auto& player : players)
             renderPlayer(player, gain, sampleRate, 0, frames, output);
     }

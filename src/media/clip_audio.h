@@ -46,10 +46,12 @@ using AudioBuffer = std::vector<std::vector<float>>; // planar, one vector per c
 // Mixes the items offline into max(1, ceil(durationUs / 1e6 * sampleRate))
 // frames. Items whose media is not in `opened` are skipped. Reads every
 // chunk before rendering; blocking, so call it from a worker thread.
-// Throws MediaError when reading fails.
+// Throws MediaError when reading fails, and MediaCancelled soon after
+// `cancelled` is set.
 AudioBuffer mixdown(const std::vector<MediaItem>& items,
                     const std::map<std::string, OpenedPtr>& opened, Micros durationUs,
-                    int sampleRate = 48000, int channels = 2);
+                    int sampleRate = 48000, int channels = 2,
+                    const std::atomic<bool>* cancelled = nullptr);
 
 // How the real-time scheduling waits between pacing checks; tests may pass
 // their own.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string_view>
 
 namespace ruvo {
 
@@ -147,6 +148,8 @@ std::shared_ptr<Container> Container::open(const std::filesystem::path& path) {
     const ff::Format format = ff::openInput(path);
     auto container = std::make_shared<Container>();
     container->m_path = path;
+    const std::string_view demuxer = format->iformat->name;
+    container->m_stillImage = demuxer.ends_with("_pipe");
     std::optional<double> first;
     double end = 0;
     for (unsigned i = 0; i < format->nb_streams; ++i) {
@@ -169,8 +172,17 @@ std::shared_ptr<Container> Container::open(const std::filesystem::path& path) {
                                  : 0;
         end = start + ff::seconds(format->duration, AV_TIME_BASE_Q);
     }
-    container->m_duration = end;
-    container->m_firstTimestamp = first.value_or(0);
+    // Times count from the file's start, as the ffmpeg command line counts
+    // them: an MP3's encoder delay is not heard as leading silence, and a
+    // track that starts after another keeps its offset.
+    const double origin = first.value_or(0);
+    for (TrackInfo& track : container->m_tracks) {
+        track.origin = origin;
+        if (track.firstTime) *track.firstTime -= origin;
+        if (track.endTime) *track.endTime -= origin;
+    }
+    container->m_duration = std::max(0.0, end - origin);
+    container->m_firstTimestamp = 0;
     container->m_video = primaryVideo(container->m_tracks);
     container->m_audio = primaryAudio(container->m_tracks, container->m_video);
     return container;

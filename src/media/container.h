@@ -26,8 +26,11 @@ struct TrackInfo {
     bool isDefault = false;
     bool keyFramesOnly = false;
     int64_t bitrate = 0;
-    std::optional<double> firstTime; // seconds
+    // Seconds from the file's start: the earliest first timestamp of its
+    // tracks, which is `origin` on the timeline the file stores.
+    std::optional<double> firstTime;
     std::optional<double> endTime;
+    double origin = 0;
     // Video: the size in display orientation, square pixels.
     int width = 0;
     int height = 0;
@@ -52,10 +55,15 @@ class Container {
     const std::vector<TrackInfo>& tracks() const { return m_tracks; }
     const std::optional<TrackInfo>& video() const { return m_video; }
     const std::optional<TrackInfo>& audio() const { return m_audio; }
+    // Times of the tracks, of their frames and of their chunks count from
+    // the file's start (see TrackInfo::origin).
     // The latest end over all tracks; 0 when there are none.
     double duration() const { return m_duration; }
-    // The earliest first timestamp over all tracks; 0 when there is none.
+    // The earliest first timestamp over all tracks, so 0.
     double firstTimestamp() const { return m_firstTimestamp; }
+    // A single picture read by one of the library's image readers (a photo
+    // under a video file's name).
+    bool isStillImage() const { return m_stillImage; }
 
     // Any thread. Readers made from this container fail from now on.
     void close() { m_closed->store(true); }
@@ -68,6 +76,7 @@ class Container {
     std::optional<TrackInfo> m_audio;
     double m_duration = 0;
     double m_firstTimestamp = 0;
+    bool m_stillImage = false;
     std::shared_ptr<std::atomic<bool>> m_closed = std::make_shared<std::atomic<bool>>(false);
 };
 

@@ -18,8 +18,10 @@ extern "C" {
 
 namespace ruvo::ff {
 
-struct FormatCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+// For inputs made by openInput and reopenInput: also frees what they hang on
+// the context.
+struct InputCloser {
+    void operator()(AVFormatContext* context) const;
 };
 struct CodecFreer {
     void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
@@ -37,7 +39,7 @@ struct ResampleFreer {
     void operator()(SwrContext* context) const { swr_free(&context); }
 };
 
-using Format = std::unique_ptr<AVFormatContext, FormatCloser>;
+using Format = std::unique_ptr<AVFormatContext, InputCloser>;
 using Codec = std::unique_ptr<AVCodecContext, CodecFreer>;
 using Frame = std::unique_ptr<AVFrame, FrameFreer>;
 using Packet = std::unique_ptr<AVPacket, PacketFreer>;
@@ -52,8 +54,10 @@ int check(int code);
 Frame makeFrame();
 Packet makePacket();
 
-// Opens a file with every container format the library has and reads its
-// stream parameters. Throws MediaError.
+// Opens a file with every container format the library has, except those
+// that read other files (playlists, file lists, picture sequences), through
+// the file protocol only, and reads its stream parameters; opening and
+// probing are given up after a deadline. Throws MediaError.
 Format openInput(const std::filesystem::path& path);
 // Opens a file already probed once, for a reader of stream `index`: the
 // stream parameters come from that probe, so the costly stream analysis

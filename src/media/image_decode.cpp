@@ -6,12 +6,16 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
 namespace ruvo {
 
 namespace {
+
+// Room for a 16384 x 16384 picture with four bytes a pixel.
+constexpr int kAllocationLimitMb = 1024;
 
 // HEIF files say so in their first box; the name is not trusted.
 bool looksLikeHeif(const std::filesystem::path& path) {
@@ -49,10 +53,25 @@ QImage decodeHeif(const std::filesystem::path& path) {
 
 } // namespace
 
+QSize cappedSize(QSize size) {
+    if (std::max(size.width(), size.height()) <= kLongestSide) return size;
+    return size.scaled(kLongestSide, kLongestSide, Qt::KeepAspectRatio);
+}
+
 QImage decodeImage(const std::filesystem::path& path) {
-    if (looksLikeHeif(path)) return decodeHeif(path);
+    if (looksLikeHeif(path)) {
+        const QImage image = decodeHeif(path);
+        const QSize size = cappedSize(image.size());
+        if (size == image.size()) return image;
+        return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     QImageReader reader(QString::fromStdString(path.string()));
     reader.setAutoTransform(true);
+    // JPEG scales while it decodes; other formats decode whole first, so
+    // Qt's 128 MB limit would refuse a 48 MP photo before it is scaled.
+    reader.setAllocationLimit(kAllocationLimitMb);
+    if (const QSize size = reader.size(); size.isValid() && cappedSize(size) != size)
+        reader.setScaledSize(cappedSize(size));
     QImage image = reader.read();
     if (image.isNull())
         throw MediaError("No se pudo leer la imagen: " + reader.errorString().toStdString());

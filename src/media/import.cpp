@@ -1,8 +1,5 @@
 #include "import.h"
 
-#include "edit_free_track.h"
-#include "edit_main_track.h"
-#include "factories.h"
 #include "probe.h"
 #include "worker.h"
 
@@ -14,20 +11,17 @@ namespace ruvo {
 
 namespace {
 
-bool isSilent(const MediaAsset& media) {
-    return media.kind == "image" || (media.kind == "video" && !media.hasAudio.value_or(false));
-}
-
-void startCopies(DesktopProjectStore& store, const std::string& projectId, const ProbedBatch& batch,
-                 QObject* context, const std::shared_ptr<Completion>& copies) {
+void startCopies(const CopyMedia& copy, std::shared_ptr<const std::atomic<bool>> cancelled,
+                 const ProbedBatch& batch, QObject* context,
+                 const std::shared_ptr<Completion>& copies) {
     if (batch.accepted.empty()) return copies->finish({std::monostate{}, {}});
     auto left = std::make_shared<std::size_t>(batch.accepted.size());
     for (std::size_t i = 0; i < batch.accepted.size(); ++i)
-        store.copyMedia(projectId, batch.accepted[i].path, batch.files[i].path, context,
-                        [copies, left](Done done) {
-                            if (!done.ok()) return copies->finish(std::move(done));
-                            if (--*left == 0) copies->finish(std::move(done));
-                        });
+        copy(batch.accepted[i].path, batch.files[i].path, cancelled, context,
+             [copies, left](Done done) {
+                 if (!done.ok()) return copies->finish(std::move(done));
+                 if (--*left == 0) copies->finish(std::move(done));
+             });
 }
 
 } // namespace
@@ -69,59 +63,31 @@ ProbedBatch probeBatch(const std::vector<PickedFile>& files, ImportTarget target
         }
     }
     if (target == ImportTarget::audio && !batch.accepted.empty() &&
-        std::all_of(batch.accepted.begin(), batch.accepted.end(), isSilent))
+        std::all_of(batch.accepted.begin(), batch.accepted.end(), isSilentMedia))
         batch.warnings.push_back("Ese archivo no tiene sonido.");
     return batch;
 }
 
-std::optional<std::string> placeImported(Project& project, const std::vector<MediaAsset>& media,
-                                         Micros at, ImportTarget target) {
-    std::optional<std::string> lastId;
-    std::vector<MediaItem> forMain;
-    auto placeOn = [&](std::size_t track, MediaItem item) {
-        lastId = item.id;
-        placeOnFreeTrack(project.tracks[track].write(), Item(std::move(item)), at);
-    };
-    for (const auto& record : media) {
-        project.media.write().emplace_back(record.id, Shared<MediaAsset>(record));
-        MediaItem item = createMediaItem(record);
-        const bool isAudio = record.kind == "audio";
-        if (target == ImportTarget::overlay && !isAudio) {
-            item.transform.scale = 0.6;
-            placeOn(getOrCreateOverlayTrack(project), std::move(item));
-        } else if (target == ImportTarget::audio) {
-            if (!isSilent(record)) placeOn(getOrCreateAudioTrack(project), std::move(item));
-        } else if (isAudio) {
-            placeOn(getOrCreateAudioTrack(project), std::move(item));
-        } else {
-            forMain.push_back(std::move(item));
-        }
-    }
-    if (!forMain.empty())
-        insertOnMainTrack(project, std::move(forMain), at);
-    else if (const auto main = findMainTrack(project))
-        packMainTrack(project.tracks[*main].write());
-    return lastId;
-}
-
-void importFiles(DesktopProjectStore& store, std::string projectId, std::vector<PickedFile> files,
-                 Micros at, ImportTarget target, QObject* context,
-                 std::function<void(ImportResult)> reply) {
+void importFiles(MediaSources& sources, CopyMedia copy, std::vector<PickedFile> files, Micros at,
+                 ImportTarget target, QObject* context, std::function<void(ImportResult)> reply) {
     auto probe = [files = std::move(files), target] {
         return std::make_shared<const ProbedBatch>(probeBatch(files, target));
     };
     runOnWorker<std::shared_ptr<const ProbedBatch>>(
         context, std::move(probe),
-        [&store, projectId = std::move(projectId), at, target, context,
+        [&sources, copy = std::move(copy), at, target, context,
          reply = std::move(reply)](Outcome<std::shared_ptr<const ProbedBatch>> probed) {
             // probeBatch turns every failure of a file into a warning; only
             // running out of memory gets here without a batch.
             const auto batch = probed.value.value_or(std::make_shared<const ProbedBatch>());
+            // Until its copy is written, the picked file is the only one.
+            for (std::size_t i = 0; i < batch->accepted.size(); ++i)
+                sources.rememberPickedFile(batch->accepted[i].id, batch->files[i]);
             ImportResult result;
             result.copies = std::make_shared<Completion>();
             // Started before the result is given, so that they run while the
             // caller applies the edit.
-            startCopies(store, projectId, *batch, context, result.copies);
+            startCopies(copy, sources.cancelled(), *batch, context, result.copies);
             result.warnings = batch->warnings;
             result.count = static_cast<int>(batch->accepted.size());
             result.lastIdSlot = std::make_shared<std::optional<std::string>>();

@@ -4,17 +4,18 @@
 // the copies into the project and the placement on the chosen lane.
 
 #include "completion.h"
-#include "desktop_project_store.h"
+#include "edit_place_imported.h"
+#include "media_sources.h"
 #include "picked_files.h"
 
+#include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 namespace ruvo {
-
-enum class ImportTarget { main, overlay, audio };
 
 struct ImportResult {
     // A change function, run by the caller as one undoable edit.
@@ -43,15 +44,18 @@ struct ProbedBatch {
 // warning. Any thread.
 ProbedBatch probeBatch(const std::vector<PickedFile>& files, ImportTarget target);
 
-// Adds the records and places their items; gives the last item placed on
-// the overlay or audio lane. A change function.
-std::optional<std::string> placeImported(Project& project, const std::vector<MediaAsset>& media,
-                                         Micros at, ImportTarget target);
+// Copies a picked file to the media record's `path` in the project, replying
+// on the thread of `context`; once `cancelled` is set it stops early and
+// fails, leaving no partial copy. The import does not know where projects
+// are kept: its caller hands it this.
+using CopyMedia = std::function<void(const std::string& path, const std::filesystem::path& source,
+                                     std::shared_ptr<const std::atomic<bool>> cancelled,
+                                     QObject* context, Reply<std::monostate> reply)>;
 
-// Probes on a worker thread, starts the copies and replies on the thread of
-// `context`. Interface thread only.
-void importFiles(DesktopProjectStore& store, std::string projectId, std::vector<PickedFile> files,
-                 Micros at, ImportTarget target, QObject* context,
-                 std::function<void(ImportResult)> reply);
+// Probes on a worker thread, then, on the thread of `context`, enters the
+// accepted files in the sources' picked files, starts their copies (which
+// the sources' cancelWork stops) and replies. Interface thread only.
+void importFiles(MediaSources& sources, CopyMedia copy, std::vector<PickedFile> files, Micros at,
+                 ImportTarget target, QObject* context, std::function<void(ImportResult)> reply);
 
 } // namespace ruvo

@@ -10,4 +10,9 @@ struct MediaError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Work stopped because its caller cancelled it; not a failure to show.
+struct MediaCancelled : MediaError {
+    MediaCancelled() : MediaError("Cancelado") {}
+};
+
 } // namespace ruvo

@@ -2,12 +2,10 @@
 
 #include "image_decode.h"
 #include "media_error.h"
-#include "picked_files.h"
 #include "snapshots.h"
 #include "worker.h"
 
 #include <QMetaObject>
-#include <QUrl>
 
 namespace ruvo {
 
@@ -31,10 +29,21 @@ OpenedPtr openMediaFile(const std::filesystem::path& path, const MediaAsset& med
     return opened;
 }
 
-MediaSources::MediaSources(DesktopProjectStore& store) : m_store(store) {}
+MediaSources::MediaSources(LocateFile locate) : m_locate(std::move(locate)) {}
 
 MediaSources::~MediaSources() {
+    cancelWork();
     disposeAllMedia();
+}
+
+void MediaSources::rememberPickedFile(const std::string& mediaId, const PickedFile& file) {
+    m_picked[mediaId] = file;
+}
+
+std::optional<PickedFile> MediaSources::pickedFile(const std::string& mediaId) const {
+    const auto found = m_picked.find(mediaId);
+    if (found == m_picked.end()) return std::nullopt;
+    return found->second;
 }
 
 void MediaSources::openMediaSource(const std::string& projectId, const MediaAsset& media,
@@ -48,12 +57,7 @@ void MediaSources::openMediaSource(const std::string& projectId, const MediaAsse
             Qt::QueuedConnection);
         return;
     }
-    m_store.locate(projectId, media.path, &m_context,
-                   [reply = std::move(reply)](Outcome<MediaLocation> located) {
-                       if (!located.ok()) return reply({std::nullopt, located.error});
-                       const QUrl url(QString::fromStdString(located.value->url));
-                       reply({std::filesystem::path(url.toLocalFile().toStdString()), {}});
-                   });
+    m_locate(projectId, media.path, &m_context, std::move(reply));
 }
 
 void MediaSources::openImage(const std::string& projectId, const MediaAsset& media,

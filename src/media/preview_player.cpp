@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <set>
 
 namespace ruvo {
@@ -58,6 +59,8 @@ struct PreviewPlayer::Playback {
     Micros duration = 0;
     Micros s = 0;
     double c = 0;
+    double lastClock = -1; // the clock at the refresh before, in seconds
+    double period = 1.0 / 60; // between refreshes, as measured
 };
 
 PreviewPlayer::PreviewPlayer(MediaSources& media)
@@ -281,17 +284,28 @@ void PreviewPlayer::playFrame(const std::shared_ptr<Playback>& playback) {
         if (playback->onEnd) playback->onEnd();
         return;
     }
+    // Decoding takes time, so each cursor is asked for the time of the
+    // next refresh: by then its frame is the one to show.
+    const double clock = audioClock();
+    if (playback->lastClock >= 0 && clock > playback->lastClock)
+        playback->period = std::clamp(clock - playback->lastClock, 0.004, 0.05);
+    playback->lastClock = clock;
     const Project& project = *playback->project;
     std::map<std::string, FramePtr> frames;
     std::set<std::string> noted;
+    m_lastLag = 0;
     for (const auto& entry : render::visibleAt(project, now).media) {
         noted.insert(entry.clip->id);
         const auto opened = m_opened.find(entry.clip->mediaId);
         if (opened == m_opened.end() || !opened->second->videoSink) continue;
         auto& cursor = m_cursors[entry.clip->id];
         if (!cursor) cursor = std::make_unique<FrameCursor>(opened->second->videoSink);
-        cursor->request(entry.srcT / kSecond);
-        frames[entry.clip->id] = cursor->current();
+        const double lead = entry.clip->reverse ? 0 : playback->period * speedFactor(*entry.clip);
+        cursor->request(entry.srcT / kSecond + lead);
+        const FramePtr shown = cursor->current();
+        frames[entry.clip->id] = shown;
+        m_lastLag = std::max(m_lastLag, shown ? entry.srcT / kSecond - shown->timestamp
+                                              : std::numeric_limits<double>::infinity());
     }
     for (auto it = m_cursors.begin(); it != m_cursors.end();) {
         if (noted.count(it->first)) {

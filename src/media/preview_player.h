@@ -107,6 +107,10 @@ class PreviewPlayer {
     const QImage& canvas() const { return m_canvas; }
     // The output's clock in seconds; 0 before the first play.
     double audioClock() const;
+    // How far behind the clock the last playback frame's pictures were: the
+    // largest source time asked minus the time of the frame shown, over its
+    // videos, in seconds; infinity while one has no frame yet.
+    double lastFrameLag() const { return m_lastLag; }
     // The timeline time drawn by the last playback frame.
     Micros lastPlayedTime() const { return m_lastPlayed; }
 
@@ -149,6 +153,7 @@ class PreviewPlayer {
     int m_stillsDrawn = 0;
     Micros m_lastStillTime = -1;
     Micros m_lastPlayed = -1;
+    double m_lastLag = 0;
 };
 
 } // namespace ruvo

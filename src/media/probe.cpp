@@ -39,8 +39,11 @@ ProbeResult probeImage(MediaAsset media, const PickedFile& file) {
 
 ProbeResult probeContainer(MediaAsset media, const PickedFile& file) {
     const auto container = Container::open(file.path);
+    if (container->isStillImage()) return probeImage(std::move(media), file);
     const auto& video = container->video();
     const auto& audio = container->audio();
+    if (!video && !(audio && audio->canDecode))
+        throw MediaError("El archivo no tiene video ni sonido que se puedan reproducir");
     media.kind = video ? "video" : "audio";
     media.durationUs = toMicros(container->duration());
     if (video) {
@@ -54,6 +57,8 @@ ProbeResult probeContainer(MediaAsset media, const PickedFile& file) {
     if (video && !video->canDecode)
         warning = fmt::format("No pudimos leer el video de \"{}\" ({}) en este equipo.", file.name,
                               video->codec.empty() ? "formato desconocido" : video->codec);
+    else if (container->duration() <= 0)
+        throw MediaError("El archivo no dura nada");
     else if (video)
         media.thumb = videoThumbnail(container);
     container->close();
@@ -78,10 +83,8 @@ double thumbnailTime(const Container& container) {
 ProbeResult probeFile(const PickedFile& file) {
     MediaAsset media;
     media.id = newId();
-    ProbeResult result = isImageFile(file) ? probeImage(std::move(media), file)
-                                           : probeContainer(std::move(media), file);
-    rememberPickedFile(result.media.id, file);
-    return result;
+    return isImageFile(file) ? probeImage(std::move(media), file)
+                             : probeContainer(std::move(media), file);
 }
 
 } // namespace ruvo

@@ -24,8 +24,10 @@ bool isImageFile(const PickedFile& file);
 // Where a video's thumbnail is taken: first timestamp + min(1, duration / 3).
 double thumbnailTime(const Container& container);
 
-// The record, the file (now in pickedFiles) and the warning, if any.
-// Throws MediaError when the file cannot be opened or decoded at all.
+// The record, the file and the warning, if any.
+// A picture under a video file's name is probed as the photo it is. Throws
+// MediaError when the file cannot be opened or decoded at all, or has
+// nothing to play: no decodable track, or no length.
 ProbeResult probeFile(const PickedFile& file);
 
 } // namespace ruvo

@@ -1,67 +1,28 @@
 #include "video_reader.h"
 
 #include "ffmpeg.h"
+#include "frame_converter.h"
 #include "media_error.h"
 
-#include <QTransform>
-
+#include <algorithm>
 #include <limits>
 
 namespace ruvo {
 
 namespace {
 
-// Frame threads inside the decoder; the rest of kHeldFrames waits decoded.
-constexpr int kDecoderThreads = 3;
-// Conversion threads: they hold no frames, only rows of the one in hand.
-constexpr int kScaleThreads = 4;
-constexpr std::size_t kWaiting = FrameSequence::kHeldFrames - kDecoderThreads;
+// A cursor holds two frames (the current one and the next); the rest of
+// kHeldFrames waits decoded.
+constexpr std::size_t kWaiting = FrameSequence::kHeldFrames - 2;
+// The first step back when a seek lands after its target; it doubles on
+// every further try.
+constexpr double kFirstStepBack = 0.5;
 
-// Converts decoded pictures to upright RGB32 images in square pixels.
-class Converter {
-  public:
-    explicit Converter(const TrackInfo& track) : m_track(track) {}
-
-    QImage convert(const AVFrame& frame) {
-        const bool quarterTurn = m_track.rotation % 180 != 0;
-        // The stored picture's width once its pixels are square.
-        const int width = quarterTurn ? m_track.height : m_track.width;
-        const int height = frame.height;
-        if (!m_scale || frame.width != m_from.width() || frame.height != m_from.height() ||
-            frame.format != m_format)
-            makeScale(frame, width, height);
-        QImage image(width, height, QImage::Format_RGB32);
-        if (image.isNull()) throw MediaError(ff::errorText(AVERROR(ENOMEM)));
-        uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-        int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-        sws_scale(m_scale.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
-        if (m_track.rotation == 0) return image;
-        return image.transformed(QTransform().rotate(m_track.rotation));
-    }
-
-  private:
-    void makeScale(const AVFrame& frame, int width, int height) {
-        m_scale.reset(sws_alloc_context());
-        SwsContext* scale = m_scale.get();
-        if (!scale) throw MediaError(ff::errorText(AVERROR(ENOMEM)));
-        av_opt_set_int(scale, "srcw", frame.width, 0);
-        av_opt_set_int(scale, "srch", frame.height, 0);
-        av_opt_set_int(scale, "src_format", frame.format, 0);
-        av_opt_set_int(scale, "dstw", width, 0);
-        av_opt_set_int(scale, "dsth", height, 0);
-        av_opt_set_int(scale, "dst_format", AV_PIX_FMT_BGR0, 0);
-        av_opt_set_int(scale, "sws_flags", SWS_BILINEAR, 0);
-        av_opt_set_int(scale, "threads", kScaleThreads, 0);
-        ff::check(sws_init_context(scale, nullptr, nullptr));
-        m_from = QSize(frame.width, frame.height);
-        m_format = frame.format;
-    }
-
-    const TrackInfo& m_track;
-    ff::Scale m_scale;
-    QSize m_from;
-    int m_format = -1;
-};
+// Frame threads per decoder: one per core, up to 8. The pictures they hold
+// inside the decoder are bounded by measured memory, not by kHeldFrames.
+int decoderThreads() {
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
 
 double stampOf(const AVFrame& frame, AVRational timeBase) {
     const int64_t pts = frame.best_effort_timestamp;
@@ -158,88 +119,190 @@ bool FrameSequence::offer(FramePtr frame) {
     return true;
 }
 
+// The decoding thread of one sequence: opens its own demuxer and decoder,
+// seeks before the start (further back when the seek lands after it), skips
+// what is never shown and offers every picture from the one shown at start.
+class SequenceDecoder {
+  public:
+    explicit SequenceDecoder(FrameSequence& sequence)
+        : m_sequence(sequence), m_track(sequence.m_track),
+          m_start(sequence.m_start + m_track.origin),
+          m_converter(m_track) {
+        openDemuxer();
+        m_decoder = ff::openDecoder(*m_track.parameters, m_stream->time_base, decoderThreads());
+    }
+
+    // Throws MediaError when the container is closed, or when nothing could
+    // be decoded at all.
+    void run() {
+        const double first = m_track.firstTime.value_or(0) + m_track.origin;
+        double aim = m_start;
+        for (double step = kFirstStepBack;; step *= 2) {
+            const bool fromTrackStart = aim <= first;
+            if (!fromTrackStart)
+                seekTo(aim);
+            else if (aim != m_start)
+                rewind();
+            else
+                restart(); // a fresh demuxer stands at the track's start
+            const Pass pass = decodePass(!fromTrackStart);
+            if (pass != Pass::late) break;
+            aim = m_start - step;
+        }
+        if (!m_gaveAny && !m_failure.empty()) throw MediaError(m_failure);
+    }
+
+  private:
+    enum class Pass { finished, ended, late };
+
+    void openDemuxer() {
+        m_format = ff::reopenInput(m_sequence.m_path, m_track.index);
+        for (unsigned i = 0; i < m_format->nb_streams; ++i)
+            if (static_cast<int>(i) != m_track.index) m_format->streams[i]->discard = AVDISCARD_ALL;
+        m_stream = m_format->streams[m_track.index];
+    }
+
+    // A failed seek leaves the demuxer where it was, which is slower but
+    // still gives the right frames.
+    void seekTo(double aim) {
+        av_seek_frame(m_format.get(), m_track.index, ff::toTimestamp(aim, m_stream->time_base),
+                      AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(m_decoder.get());
+        restart();
+    }
+
+    // Back to the track's start. Seeking there is not exact in every
+    // container (transport streams land a key frame or more later), a
+    // fresh demuxer is.
+    void rewind() {
+        openDemuxer();
+        avcodec_flush_buffers(m_decoder.get());
+        restart();
+    }
+
+    void restart() {
+        m_preroll.emplace(m_start, *m_stream);
+        m_candidate.reset();
+        m_giving = false;
+        m_receivedAny = false;
+    }
+
+    // Reads and decodes to the end of the readable data. `mayBeLate`: the
+    // seek aimed after the track's start, so a first picture after the start,
+    // or none at all, means it landed too late.
+    Pass decodePass(bool mayBeLate) {
+        m_mayBeLate = mayBeLate;
+        ff::Packet packet = ff::makePacket();
+        for (;;) {
+            // Pictures before the start are decoded without being offered,
+            // so ending is also looked for between packets.
+            if (m_sequence.ended()) return Pass::ended;
+            throwIfClosed(*m_sequence.m_closed);
+            const int read = av_read_frame(m_format.get(), packet.get());
+            // A read error is where the readable data ends, as for players.
+            if (read < 0) {
+                if (read != AVERROR_EOF) remember(read);
+                break;
+            }
+            if (packet->stream_index == m_track.index) {
+                // Frame threads copy this setting when the packet is handed
+                // to one of them, so it holds for this packet.
+                m_decoder->skip_frame =
+                    m_preroll->unseen(*packet) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+                // A damaged packet is skipped, as players do.
+                if (const int sent = avcodec_send_packet(m_decoder.get(), packet.get()); sent < 0)
+                    remember(sent);
+                if (const Pass pass = drain(); pass != Pass::finished) return pass;
+            }
+            av_packet_unref(packet.get());
+        }
+        avcodec_send_packet(m_decoder.get(), nullptr);
+        if (const Pass pass = drain(); pass != Pass::finished) return pass;
+        // A seek past the last key frame gives nothing.
+        if (!m_receivedAny && m_mayBeLate) return Pass::late;
+        if (!m_giving && m_candidate && !give(*m_candidate)) return Pass::ended;
+        return Pass::finished;
+    }
+
+    // Takes every picture the decoder has ready.
+    Pass drain() {
+        ff::Frame& frame = m_frame;
+        int failures = 0;
+        for (;;) {
+            const int got = avcodec_receive_frame(m_decoder.get(), frame.get());
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return Pass::finished;
+            // A picture that fails to decode is skipped; a decoder that
+            // keeps failing waits for the next packet.
+            if (got < 0) {
+                remember(got);
+                if (++failures > FrameSequence::kHeldFrames) return Pass::finished;
+                continue;
+            }
+            failures = 0;
+            const Pass pass = take(*frame);
+            av_frame_unref(frame.get());
+            if (pass != Pass::finished) return pass;
+        }
+    }
+
+    // Holds back the latest picture not after start until a later one shows
+    // up; from then on offers every picture.
+    Pass take(AVFrame& frame) {
+        m_preroll->check(frame);
+        const bool beforeStart = stampOf(frame, m_stream->time_base) <= m_start;
+        const bool first = !m_receivedAny;
+        m_receivedAny = true;
+        if (first && !beforeStart && m_mayBeLate) return Pass::late;
+        if (!m_giving && beforeStart) {
+            if (!m_candidate) m_candidate = ff::makeFrame();
+            av_frame_unref(m_candidate.get());
+            av_frame_move_ref(m_candidate.get(), &frame);
+            return Pass::finished;
+        }
+        if (!m_giving) {
+            m_giving = true;
+            if (m_candidate && !give(*m_candidate)) return Pass::ended;
+            m_candidate.reset();
+        }
+        return give(frame) ? Pass::finished : Pass::ended;
+    }
+
+    bool give(const AVFrame& picture) {
+        auto made = std::make_shared<VideoFrame>();
+        made->timestamp = stampOf(picture, m_stream->time_base) - m_track.origin;
+        made->duration = picture.pkt_duration > 0
+                             ? ff::seconds(picture.pkt_duration, m_stream->time_base)
+                             : m_track.frameDuration;
+        made->image = m_converter.convert(picture);
+        m_gaveAny = true;
+        return m_sequence.offer(std::move(made));
+    }
+
+    void remember(int code) {
+        if (m_failure.empty()) m_failure = ff::errorText(code);
+    }
+
+    FrameSequence& m_sequence;
+    const TrackInfo& m_track;
+    double m_start; // on the file's own timeline, as the packets are
+    ff::Format m_format;
+    const AVStream* m_stream = nullptr;
+    ff::Codec m_decoder;
+    FrameConverter m_converter;
+    std::optional<Preroll> m_preroll;
+    ff::Frame m_frame = ff::makeFrame();
+    ff::Frame m_candidate; // the latest picture not after start
+    bool m_giving = false;
+    bool m_receivedAny = false;
+    bool m_mayBeLate = false;
+    bool m_gaveAny = false;
+    std::string m_failure; // the first decoding or reading failure
+};
+
 void FrameSequence::decode() {
     std::string error;
     try {
-        ff::Format format = ff::reopenInput(m_path, m_track.index);
-        for (unsigned i = 0; i < format->nb_streams; ++i)
-            if (static_cast<int>(i) != m_track.index) format->streams[i]->discard = AVDISCARD_ALL;
-        const AVStream& stream = *format->streams[m_track.index];
-        ff::Codec decoder = ff::openDecoder(*m_track.parameters, stream.time_base, kDecoderThreads);
-        if (m_start > m_track.firstTime.value_or(0))
-            // A failed seek leaves the demuxer at the start, which is slower
-            // but still gives the right frames.
-            av_seek_frame(format.get(), m_track.index, ff::toTimestamp(m_start, stream.time_base),
-                          AVSEEK_FLAG_BACKWARD);
-        Converter converter(m_track);
-        Preroll preroll(m_start, stream);
-        ff::Packet packet = ff::makePacket();
-        ff::Frame frame = ff::makeFrame();
-        // The latest frame not after start, given once a later one shows up.
-        ff::Frame candidate;
-        bool giving = false;
-        auto give = [&](const AVFrame& picture) {
-            auto made = std::make_shared<VideoFrame>();
-            made->timestamp = stampOf(picture, stream.time_base);
-            made->duration = picture.pkt_duration > 0
-                                 ? ff::seconds(picture.pkt_duration, stream.time_base)
-                                 : m_track.frameDuration;
-            made->image = converter.convert(picture);
-            return offer(std::move(made));
-        };
-        auto take = [&]() -> bool {
-            preroll.check(*frame);
-            if (!giving && stampOf(*frame, stream.time_base) <= m_start) {
-                if (!candidate) candidate = ff::makeFrame();
-                av_frame_unref(candidate.get());
-                av_frame_move_ref(candidate.get(), frame.get());
-                return true;
-            }
-            if (!giving) {
-                giving = true;
-                if (candidate && !give(*candidate)) return false;
-                candidate.reset();
-            }
-            const bool more = give(*frame);
-            av_frame_unref(frame.get());
-            return more;
-        };
-        // AVERROR_EXIT when the sequence was ended meanwhile.
-        auto drain = [&]() -> int {
-            for (;;) {
-                const int got = avcodec_receive_frame(decoder.get(), frame.get());
-                if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return got;
-                ff::check(got);
-                if (!take()) return AVERROR_EXIT;
-            }
-        };
-        // False when the sequence was ended meanwhile. Pictures before the
-        // start are decoded without being offered, so ending is also looked
-        // for between packets.
-        auto feed = [&]() -> bool {
-            for (;;) {
-                if (ended()) return false;
-                throwIfClosed(*m_closed);
-                const int read = av_read_frame(format.get(), packet.get());
-                if (read == AVERROR_EOF) return true;
-                ff::check(read);
-                if (packet->stream_index == m_track.index) {
-                    // Frame threads copy this setting when the packet is
-                    // handed to one of them, so it holds for this packet.
-                    decoder->skip_frame =
-                        preroll.unseen(*packet) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
-                    const int sent = avcodec_send_packet(decoder.get(), packet.get());
-                    // A damaged packet is skipped, as players do.
-                    if (sent < 0 && sent != AVERROR_INVALIDDATA) ff::check(sent);
-                    if (drain() == AVERROR_EXIT) return false;
-                }
-                av_packet_unref(packet.get());
-            }
-        };
-        if (feed()) {
-            avcodec_send_packet(decoder.get(), nullptr);
-            if (drain() != AVERROR_EXIT && !giving && candidate) give(*candidate);
-        }
+        SequenceDecoder(*this).run();
     } catch (const std::exception& failure) {
         error = failure.what();
     }

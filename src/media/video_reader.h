@@ -16,8 +16,9 @@ namespace ruvo {
 // Frames in presentation order, decoded ahead on a thread of its own.
 class FrameSequence {
   public:
-    // At most this many frames are held at once: the decoder's own frame
-    // threads plus the decoded frames waiting to be pulled.
+    // At most this many decoded frames wait to be pulled or are held by a
+    // cursor (its current frame and the one after); the pictures the
+    // decoder's frame threads keep inside it do not count.
     static constexpr int kHeldFrames = 4;
 
     FrameSequence(std::filesystem::path path, TrackInfo track,
@@ -27,13 +28,16 @@ class FrameSequence {
     FrameSequence& operator=(const FrameSequence&) = delete;
 
     // The next frame, waiting for it; nullptr when exhausted or ended.
-    // Throws MediaError when decoding failed or the container was closed.
+    // Pictures that fail to decode are skipped and the sequence ends where
+    // the readable data does. Throws MediaError when the container was
+    // closed, or when nothing at all could be decoded.
     FramePtr pull();
     // Stops decoding and drops every frame still held; a pull waiting now
     // or later gives nullptr. Waits for the decoding thread.
     void end();
 
   private:
+    friend class SequenceDecoder;
     void decode();
     bool ended();
     bool offer(FramePtr frame);

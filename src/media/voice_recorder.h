@@ -42,8 +42,7 @@ class VoiceEncoder {
 
 class VoiceRecorder {
   public:
-    // The recording's type and the file's extension.
-    static constexpr const char* kType = "audio/webm;codecs=opus";
+    // The file's extension: the take is Opus in WebM.
     static constexpr const char* kExtension = "webm";
     static constexpr int kSampleRate = 48000;
 
@@ -65,9 +64,6 @@ class VoiceRecorder {
     // take, or nothing when no sound arrived (the file is then removed).
     // Throws MediaError when the file could not be finished.
     std::optional<Take> stop();
-
-    // Seconds of sound encoded so far. Any thread.
-    double seconds() const { return double(m_samples.load()) / kSampleRate; }
 
   private:
     void run();

@@ -3,11 +3,30 @@
 #include <cstdio>
 #include <ctime>
 #include <random>
+#include <utility>
 
 namespace ruvo {
 
+namespace {
+
+thread_local std::mt19937_64* t_seeded = nullptr;
+
+std::mt19937_64& idGenerator() {
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    return t_seeded ? *t_seeded : random;
+}
+
+} // namespace
+
+SeededIds::SeededIds(std::uint64_t seed)
+    : m_generator(seed), m_previous(std::exchange(t_seeded, &m_generator)) {}
+
+SeededIds::~SeededIds() {
+    t_seeded = m_previous;
+}
+
 std::string newId() {
-    thread_local std::mt19937_64 generator{std::random_device{}()};
+    std::mt19937_64& generator = idGenerator();
     const std::uint64_t high = generator();
     const std::uint64_t low = generator();
     unsigned char bytes[16];

@@ -6,12 +6,29 @@
 #include "document.h"
 
 #include <chrono>
+#include <cstdint>
+#include <random>
 #include <string_view>
 
 namespace ruvo {
 
 // A random UUID version 4, lower case, 36 characters. Any thread.
 std::string newId();
+
+// While one lives, newId on its thread draws from a generator seeded with
+// `seed`, so a test gets the same ids on every run; the previous source is
+// back when it ends. Scoped to one thread, and nested ones stack.
+class SeededIds {
+  public:
+    explicit SeededIds(std::uint64_t seed);
+    ~SeededIds();
+    SeededIds(const SeededIds&) = delete;
+    SeededIds& operator=(const SeededIds&) = delete;
+
+  private:
+    std::mt19937_64 m_generator;
+    std::mt19937_64* m_previous;
+};
 
 // "2026-12-20T15:07:00.000Z": UTC with milliseconds, 24 characters.
 std::string isoTimestamp(std::chrono::system_clock::time_point at);

@@ -6,15 +6,18 @@
 //
 // Large pixel work runs in bands on the render module's own small pool of
 // threads (see row_bands.h), and what repeats from frame to frame (text
-// rasters, shadowed captions, measured words) is kept per thread, not per
-// canvas: a canvas may be made for each frame or kept over many frames for
-// the same target, at the same speed. Frames are fastest drawn from one
-// thread at a time, as export and preview do.
+// rasters, shadowed captions, measured words) is kept in a RenderCache that
+// belongs to whoever draws: a canvas may be made for each frame or kept over
+// many frames for the same target, at the same speed, as long as the owner's
+// cache is handed to each. A canvas made without one keeps its own for as
+// long as it lives.
 //
 // A path is built and then filled or clipped in the coordinates in force at
 // that moment (callers do not transform between beginPath and fill or clip).
 
+#include "css_color.h"
 #include "filter_chain.h"
+#include "render_cache.h"
 
 #include <QBrush>
 #include <QFont>
@@ -23,21 +26,21 @@
 #include <QPainterPath>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 namespace ruvo::render {
 
-// "#rgb", "#rrggbb", "#rrggbbaa", "rgb(r,g,b)" and "rgba(r,g,b,a)"; anything
-// else gives nothing.
-std::optional<QColor> cssColor(std::string_view text);
-
 enum class TextAlign { Left, Center };
 
 class Canvas {
   public:
-    // Paints on `target` (ARGB32_Premultiplied) until the canvas is destroyed.
+    // Paints on `target` (ARGB32_Premultiplied) until the canvas is
+    // destroyed, keeping what repeats in `cache`, which must outlive it.
+    Canvas(QImage& target, RenderCache& cache);
+    // The same with a cache of the canvas's own.
     explicit Canvas(QImage& target);
     ~Canvas();
     Canvas(const Canvas&) = delete;
@@ -131,15 +134,20 @@ class Canvas {
     // A drawing operation after its filter and shadow, ready to composite:
     // the cast shadow (already tinted, null without a shadow) and the
     // picture, each with the device rectangle it covers.
-    struct Filtered {
-        QImage cast;
-        QRectF castAt;
-        QImage picture;
-        QRectF pictureAt;
-    };
+    using Filtered = RenderCache::Kept;
     // False when the operation falls wholly outside the frame.
     bool filtered(const QRectF& userBounds, const std::function<void(QPainter&)>& op, bool isImage,
                   Filtered& out) const;
+    // The device pixels an operation's layer covers: its bounds with room
+    // for the blurs and the shadow's offset, within what can reach the frame
+    // or the clip; nothing when that is empty.
+    std::optional<QRect> layerArea(const QRectF& userBounds) const;
+    // The operation drawn alone over `area`, averaged down `reduce` times.
+    QImage drawnLayer(const QRect& area, const std::function<void(QPainter&)>& op, bool isImage,
+                      int reduce) const;
+    // The shadow the filtered `layer` (reduced `reduce` times, placed at
+    // out.pictureAt) casts, into out.cast and out.castAt.
+    void castShadow(const QImage& layer, int reduce, Filtered& out) const;
     // Draws a device-space image over `at` with the state's alpha and
     // composite operation.
     void composite(const QImage& image, const QRectF& at);
@@ -185,6 +193,13 @@ class Canvas {
     // with the alpha they had.
     void compositeGathered(const QImage& image, const QRectF& at, double alpha);
 
+    // The least blur reduction at which an image is drawn straight at the
+    // reduced scale: below it the full-size layer is cheap, and the brush's
+    // edge sampling would show through the blur.
+    static constexpr int kReducedDraw = 4;
+
+    std::unique_ptr<RenderCache> m_ownCache; // null when the owner's is used
+    RenderCache& m_cache;
     QImage& m_target;
     QPainter m_painter;
     std::optional<Group> m_group;

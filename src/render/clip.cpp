@@ -1,5 +1,6 @@
 #include "clip.h"
 
+#include "look_limits.h"
 #include "looks.h"
 
 #include <fmt/format.h>
@@ -26,25 +27,11 @@ struct ClipPose {
     bool hidden = false; // a black or white transition's side that is off
 };
 
-ClipPose poseOf(const MediaItem& clip, const std::optional<ActiveTransition>& trans,
-                const std::set<std::string_view>& effects, int W, int H, Micros t) {
-    ClipPose out;
+// The pose and filters of the effects, each when its id is in the set.
+void effectPose(const std::set<std::string_view>& effects, double u, double d, int W, int H,
+                ClipPose& out) {
     Pose& pose = out.pose;
-    pose.r = clip.transform.rotation;
-    pose.a = clip.transform.opacity;
-    const double u = (t - clip.start) / kSecond;
-    const double d = std::clamp((t - clip.start) / std::max<Micros>(1, clip.duration), 0.0, 1.0);
     const double f = std::floor(u * 24);
-    const std::string_view role = trans ? std::string_view(trans->role) : std::string_view();
-
-    if (clip.animIn && role != "in")
-        if (const auto p = animationPose(clip.animIn, entryProgress(*clip.animIn, clip.start, t)))
-            accumulate(pose, *p);
-    if (clip.animOut && role != "out")
-        if (const auto p = animationPose(
-                clip.animOut, exitProgress(*clip.animOut, clip.start + clip.duration, t)))
-            accumulate(pose, *p);
-
     const auto has = [&](std::string_view id) { return effects.contains(id); };
     if (has("shake")) {
         pose.dx += (hashNoise(f) - 0.5) * 0.05;
@@ -68,12 +55,15 @@ ClipPose poseOf(const MediaItem& clip, const std::optional<ActiveTransition>& tr
     }
     if (has("vhs"))
         out.extraFilters.insert(out.extraFilters.end(), {"saturate(1.35)", "contrast(1.1)"});
+}
 
-    if (!trans) return out;
-    const double k = trans->k;
+// What the side `trans.role` of a running transition changes.
+void transitionPose(const ActiveTransition& trans, int W, int H, ClipPose& out) {
+    Pose& pose = out.pose;
+    const double k = trans.k;
     const double e = easeOutCubic(k);
-    const bool in = role == "in";
-    const std::string& id = trans->id;
+    const bool in = trans.role == "in";
+    const std::string& id = trans.id;
     if (id == "dissolve") {
         if (in) pose.a *= k;
     } else if (id == "black" || id == "white") {
@@ -104,6 +94,25 @@ ClipPose poseOf(const MediaItem& clip, const std::optional<ActiveTransition>& tr
             pose.a *= 1 - k;
         }
     }
+}
+
+ClipPose poseOf(const MediaItem& clip, const std::optional<ActiveTransition>& trans,
+                const std::set<std::string_view>& effects, int W, int H, Micros t) {
+    ClipPose out;
+    out.pose.r = clip.transform.rotation;
+    out.pose.a = clip.transform.opacity;
+    const std::string_view role = trans ? std::string_view(trans->role) : std::string_view();
+    if (clip.animIn && role != "in")
+        if (const auto p = animationPose(clip.animIn, entryProgress(*clip.animIn, clip.start, t)))
+            accumulate(out.pose, *p);
+    if (clip.animOut && role != "out")
+        if (const auto p = animationPose(
+                clip.animOut, exitProgress(*clip.animOut, clip.start + clip.duration, t)))
+            accumulate(out.pose, *p);
+    const double u = (t - clip.start) / kSecond;
+    const double d = std::clamp((t - clip.start) / std::max<Micros>(1, clip.duration), 0.0, 1.0);
+    effectPose(effects, u, d, W, H, out);
+    if (trans) transitionPose(*trans, W, H, out);
     return out;
 }
 
@@ -145,17 +154,6 @@ void vignette(Canvas& canvas, double q, const QRectF& rect) {
     radialShade(canvas, {0, 0}, 0.45 * R, R, edge, rect);
 }
 
-const QImage& pixelBuffer(const QImage& source, int tw, int th) {
-    thread_local QImage buffer;
-    if (buffer.width() != tw || buffer.height() != th)
-        buffer = QImage(tw, th, QImage::Format_ARGB32_Premultiplied);
-    buffer.fill(Qt::transparent);
-    QPainter p(&buffer);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    p.drawImage(QRectF(0, 0, tw, th), source);
-    return buffer;
-}
-
 void slices(Canvas& canvas, const QImage& source, bool glitch, double f, double w, double h) {
     const int N = glitch ? 7 : 3;
     const double A = glitch ? 0.08 : 0.015;
@@ -194,6 +192,36 @@ void scanLines(Canvas& canvas, const QRectF& rect) {
         canvas.fillRect(-w / 2, y, w, L);
 }
 
+// The colour overlays, vignettes and effect marks inside the clip's
+// rectangle, in their order.
+void overlays(Canvas& canvas, const MediaItem& clip, const std::set<std::string_view>& effects,
+              double u, double f, double alpha, const QRectF& rect) {
+    const double w = rect.width(), h = rect.height();
+    const double intensity = clip.filter ? clip.filter->intensity : 1;
+    if (clip.filter)
+        if (const auto tint = filterTint(clip.filter->id))
+            overlay(canvas, css(tint->color), tint->alpha * intensity, tint->mode, alpha, rect);
+    const Adjust adjust = clip.adjust.value_or(Adjust{});
+    if (const double v = adjust.temperature.value_or(0); v != 0)
+        overlay(canvas, css(v > 0 ? "#ff8a2a" : "#2a7bff"), std::abs(v) * 0.45, "soft-light", alpha,
+                rect);
+    if (const double v = adjust.tint.value_or(0); v != 0)
+        overlay(canvas, css(v > 0 ? "#ff3cc8" : "#3cff6a"), std::abs(v) * 0.35, "soft-light", alpha,
+                rect);
+    if (const double v = adjust.vignette.value_or(0); v > 0) vignette(canvas, v * 0.9, rect);
+    if (effects.contains("oldfilm")) oldFilm(canvas, f, rect);
+    if (effects.contains("vhs")) scanLines(canvas, rect);
+    if (effects.contains("flash")) {
+        const double phi = std::fmod(u, 1) / 0.3;
+        if (phi < 1) overlay(canvas, Qt::white, (1 - phi) * 0.75, "source-over", alpha, rect);
+    }
+    if (effects.contains("spotlight")) {
+        const double R = std::max(w, h) * 0.45;
+        const QPointF centre(std::sin(u * 1.3) * w * 0.25, std::cos(u * 0.9) * h * 0.15);
+        radialShade(canvas, centre, 0.2 * R, R, css("rgba(0,0,0,0.82)"), rect);
+    }
+}
+
 } // namespace
 
 QSizeF fitSize(double W, double H, double w0, double h0, double scale) {
@@ -203,7 +231,7 @@ QSizeF fitSize(double W, double H, double w0, double h0, double scale) {
 
 void drawClip(Canvas& canvas, int W, int H, const MediaEntry& entry, const FrameSource& source,
               Micros t) {
-    const MediaItem& clip = *entry.clip;
+    const MediaItem clip = withinLimits(*entry.clip);
     const QImage& picture = source.image;
     if (picture.isNull()) return;
     std::set<std::string_view> effects;
@@ -248,7 +276,10 @@ void drawClip(Canvas& canvas, int W, int H, const MediaEntry& entry, const Frame
         const int th = std::max(4, static_cast<int>(roundHalfUp(h / longer * 48)));
         const bool smoothing = canvas.imageSmoothingEnabled();
         canvas.setImageSmoothingEnabled(false);
-        canvas.drawImage(pixelBuffer(picture, tw, th), rect);
+        // Each tile is the mean of the pixels it covers: a smoothed draw
+        // shrinking the picture forty times would read only a few of them,
+        // and the tiles would flicker as the picture moves.
+        canvas.drawImage(averagedTo(picture, QSize(tw, th)), rect);
         canvas.setImageSmoothingEnabled(smoothing);
     } else {
         canvas.drawImage(picture, rect);
@@ -258,29 +289,7 @@ void drawClip(Canvas& canvas, int W, int H, const MediaEntry& entry, const Frame
     const bool glitch = effects.contains("glitch") && hashNoise(std::floor(u * 6)) > 0.45;
     if (glitch || effects.contains("vhs")) slices(canvas, picture, glitch, f, w, h);
 
-    const double intensity = clip.filter ? clip.filter->intensity : 1;
-    if (clip.filter)
-        if (const auto tint = filterTint(clip.filter->id))
-            overlay(canvas, css(tint->color), tint->alpha * intensity, tint->mode, alpha, rect);
-    const Adjust adjust = clip.adjust.value_or(Adjust{});
-    if (const double v = adjust.temperature.value_or(0); v != 0)
-        overlay(canvas, css(v > 0 ? "#ff8a2a" : "#2a7bff"), std::abs(v) * 0.45, "soft-light", alpha,
-                rect);
-    if (const double v = adjust.tint.value_or(0); v != 0)
-        overlay(canvas, css(v > 0 ? "#ff3cc8" : "#3cff6a"), std::abs(v) * 0.35, "soft-light", alpha,
-                rect);
-    if (const double v = adjust.vignette.value_or(0); v > 0) vignette(canvas, v * 0.9, rect);
-    if (effects.contains("oldfilm")) oldFilm(canvas, f, rect);
-    if (effects.contains("vhs")) scanLines(canvas, rect);
-    if (effects.contains("flash")) {
-        const double phi = std::fmod(u, 1) / 0.3;
-        if (phi < 1) overlay(canvas, Qt::white, (1 - phi) * 0.75, "source-over", alpha, rect);
-    }
-    if (effects.contains("spotlight")) {
-        const double R = std::max(w, h) * 0.45;
-        const QPointF centre(std::sin(u * 1.3) * w * 0.25, std::cos(u * 0.9) * h * 0.15);
-        radialShade(canvas, centre, 0.2 * R, R, css("rgba(0,0,0,0.82)"), rect);
-    }
+    overlays(canvas, clip, effects, u, f, alpha, rect);
     canvas.restore();
 }
 

@@ -14,8 +14,7 @@ namespace ruvo::render {
 // w0 x h0 fitted inside W x H (contain), then multiplied by scale.
 QSizeF fitSize(double W, double H, double w0, double h0, double scale);
 
-// Draws nothing when the clip is faded or scaled to nothing. Keeps one small
-// buffer per thread for the pixelated effect.
+// Draws nothing when the clip is faded or scaled to nothing.
 void drawClip(Canvas& canvas, int W, int H, const MediaEntry& entry, const FrameSource& source,
               Micros t);
 

@@ -322,14 +322,6 @@ std::array<Box, 3> boxesFor(int d) {
 // The widest box whose sums stay exact in single precision.
 constexpr int kWidestBox = 65535;
 
-// A reusable buffer of at least `size` elements for this thread; each Use
-// has a store of its own.
-template <class T, int Use> T* scratch(std::size_t size) {
-    thread_local std::vector<T> store;
-    if (store.size() < size) store.resize(size);
-    return store.data();
-}
-
 // Blurs the w x h pixels of C channels at `bits` (lines `stride` bytes apart)
 // in place.
 template <int C> void blurPlanes(std::uint8_t* bits, int w, int h, qsizetype stride, int d) {
@@ -340,7 +332,9 @@ template <int C> void blurPlanes(std::uint8_t* bits, int w, int h, qsizetype str
     const long long work = 8LL * w * h * C;
     // Each line runs through its three boxes between two line buffers.
     forRowBands(h, work, [&](int y0, int y1) {
-        std::uint8_t* const a = scratch<std::uint8_t, 0>(2 * static_cast<std::size_t>(lanes));
+        // (a few lines' worth per band, so each band has its own)
+        std::vector<std::uint8_t> lines(2 * static_cast<std::size_t>(lanes));
+        std::uint8_t* const a = lines.data();
         std::uint8_t* const b = a + lanes;
         for (int y = y0; y < y1; ++y) {
             std::uint8_t* row = bits + y * stride;
@@ -357,9 +351,11 @@ template <int C> void blurPlanes(std::uint8_t* bits, int w, int h, qsizetype str
     forRowBands(chunks, work, [&](int c0, int c1) {
         const int b0 = c0 * kChunk, n = std::min(lanes, c1 * kChunk) - b0;
         const auto lanesOf = [n](int lines) { return static_cast<std::size_t>(lines) * n; };
-        std::uint8_t* const rings =
-            scratch<std::uint8_t, 1>(lanesOf(boxes[0].size + boxes[1].size + boxes[2].size + 3));
-        std::uint32_t* const sums = scratch<std::uint32_t, 2>(lanesOf(3));
+        std::vector<std::uint8_t> ringLines(
+            lanesOf(boxes[0].size + boxes[1].size + boxes[2].size + 3));
+        std::vector<std::uint32_t> sumLanes(lanesOf(3));
+        std::uint8_t* const rings = ringLines.data();
+        std::uint32_t* const sums = sumLanes.data();
         std::fill(rings, rings + lanesOf(boxes[0].size + boxes[1].size + boxes[2].size), 0);
         std::fill(sums, sums + lanesOf(3), 0u);
         struct Stage {
@@ -431,38 +427,54 @@ addLine(std::uint32_t* __restrict sums, const std::uint8_t* __restrict line, int
         sums[i] += line[i];
 }
 
-} // namespace
+// The means of blocks of an ARGB32_Premultiplied or RGB32 image: block
+// (x, y) covers columns [xs[x].begin, xs[x].end) and rows [ys[y].begin,
+// ys[y].end), and the part of a block past the image counts as transparent.
+struct Span {
+    int begin, end;
+};
 
-QImage reduced(const QImage& image, int factor) {
-    const int w = (image.width() + factor - 1) / factor, h = (image.height() + factor - 1) / factor;
+QImage blockMeans(const QImage& image, const std::vector<Span>& xs, const std::vector<Span>& ys) {
+    const int w = static_cast<int>(xs.size()), h = static_cast<int>(ys.size());
     QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
-    const int area = factor * factor;
     const int sourceW = image.width(), sourceH = image.height();
     // Lines are reached through pointers taken here: QImage's accessors are
     // not for concurrent use.
     const uchar* const inBits = image.constBits();
     uchar* const outBits = out.bits();
     const qsizetype inLine = image.bytesPerLine(), outLineBytes = out.bytesPerLine();
-    // Sums stay below 2^24, so for a block of fewer than 2^16 pixels a
-    // multiplication by the rounded-up reciprocal gives the exact quotient.
-    const std::uint64_t reciprocal = (std::uint64_t{1} << 40) / area + 1;
-    const auto mean = [&](std::uint32_t sum) {
-        const auto n = static_cast<std::uint64_t>(sum) + static_cast<std::uint64_t>(area / 2);
-        return area < 65536 ? static_cast<int>(n * reciprocal >> 40) : static_cast<int>(n / area);
-    };
     const int lanes = sourceW * 4;
     forRowBands(h, static_cast<long long>(image.width()) * image.height(), [&](int y0, int y1) {
         // Each block row first sums its lines down every byte column, then
         // each block sums its columns of that.
-        std::uint32_t* const columns = scratch<std::uint32_t, 3>(static_cast<std::size_t>(lanes));
+        std::vector<std::uint32_t> columnSums(static_cast<std::size_t>(lanes));
+        std::uint32_t* const columns = columnSums.data();
+        int area = 0;
+        std::uint64_t reciprocal = 0;
         for (int y = y0; y < y1; ++y) {
+            const Span rows = ys[static_cast<std::size_t>(y)];
             std::fill(columns, columns + lanes, 0u);
-            for (int sy = y * factor; sy < std::min(sourceH, (y + 1) * factor); ++sy)
+            for (int sy = rows.begin; sy < std::min(sourceH, rows.end); ++sy)
                 addLine(columns, inBits + sy * inLine, lanes);
             auto* outLine = reinterpret_cast<QRgb*>(outBits + y * outLineBytes);
             for (int x = 0; x < w; ++x) {
+                const Span cols = xs[static_cast<std::size_t>(x)];
+                const int blockArea = (cols.end - cols.begin) * (rows.end - rows.begin);
+                if (blockArea != area) {
+                    // Sums stay below 2^24, so for a block of fewer than 2^16
+                    // pixels a multiplication by the rounded-up reciprocal
+                    // gives the exact quotient.
+                    area = blockArea;
+                    reciprocal = (std::uint64_t{1} << 40) / static_cast<std::uint64_t>(area) + 1;
+                }
+                const auto mean = [&](std::uint32_t sum) {
+                    const auto n =
+                        static_cast<std::uint64_t>(sum) + static_cast<std::uint64_t>(area / 2);
+                    return area < 65536 ? static_cast<int>(n * reciprocal >> 40)
+                                        : static_cast<int>(n / static_cast<std::uint64_t>(area));
+                };
                 std::array<std::uint32_t, 4> sum{}; // in memory order: blue, green, red, alpha
-                for (int sx = x * factor; sx < std::min(sourceW, (x + 1) * factor); ++sx)
+                for (int sx = cols.begin; sx < std::min(sourceW, cols.end); ++sx)
                     for (std::size_t c = 0; c < 4; ++c)
                         sum[c] += columns[static_cast<std::size_t>(sx) * 4 + c];
                 outLine[x] = qRgba(mean(sum[2]), mean(sum[1]), mean(sum[0]), mean(sum[3]));
@@ -470,6 +482,46 @@ QImage reduced(const QImage& image, int factor) {
         }
     });
     return out;
+}
+
+// n blocks of `factor` pixels side by side.
+std::vector<Span> evenSpans(int n, int factor) {
+    std::vector<Span> spans(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        spans[static_cast<std::size_t>(i)] = {i * factor, (i + 1) * factor};
+    return spans;
+}
+
+// `length` pixels shared among n blocks, the edges on the nearest whole
+// pixel; each block has at least one pixel, so a block smaller than a
+// pixel repeats its neighbour's.
+std::vector<Span> sharedSpans(int length, int n) {
+    std::vector<Span> spans(static_cast<std::size_t>(n));
+    const auto edge = [&](int i) {
+        return static_cast<int>(std::floor(static_cast<double>(i) * length / n + 0.5));
+    };
+    for (int i = 0; i < n; ++i) {
+        const int begin = std::min(edge(i), length - 1);
+        spans[static_cast<std::size_t>(i)] = {begin, std::max(begin + 1, edge(i + 1))};
+    }
+    return spans;
+}
+
+} // namespace
+
+QImage reduced(const QImage& image, int factor) {
+    const int w = (image.width() + factor - 1) / factor, h = (image.height() + factor - 1) / factor;
+    return blockMeans(image, evenSpans(w, factor), evenSpans(h, factor));
+}
+
+QImage averagedTo(const QImage& image, const QSize& size) {
+    if (image.isNull() || size.isEmpty()) return {};
+    const bool direct = image.format() == QImage::Format_ARGB32_Premultiplied ||
+                        image.format() == QImage::Format_RGB32;
+    const QImage source =
+        direct ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return blockMeans(source, sharedSpans(source.width(), size.width()),
+                      sharedSpans(source.height(), size.height()));
 }
 
 int blurReduction(double sigma) {

@@ -39,6 +39,11 @@ void gaussianBlur(QImage& image, double sigma);
 // blocks past the edge count the missing pixels as transparent.
 QImage reduced(const QImage& image, int factor);
 
+// The image (any format) averaged down to `size`: each pixel of the result
+// is the mean of the pixels it covers, its edges on the nearest whole pixel
+// of the image. Empty for an empty image or size.
+QImage averagedTo(const QImage& image, const QSize& size);
+
 // How much a blur of this deviation may reduce its picture first: wide blurs
 // erase detail, so they run on an averaged copy enlarged afterwards.
 int blurReduction(double sigma);

@@ -3,6 +3,7 @@
 #include "clip.h"
 #include "finders.h"
 #include "item_time.h"
+#include "look_limits.h"
 #include "text.h"
 
 #include <fmt/format.h>
@@ -103,7 +104,9 @@ void drawFrame(Canvas& canvas, int W, int H, const Project& project, Micros t,
     canvas.fillRect(0, 0, W, H);
     if (background.kind == "blur" && !visible.media.empty())
         if (const auto& source = sourceOf(*visible.media.front().clip))
-            blurredBackdrop(canvas, W, H, *source, background.amount.value_or(kDefaultBlurAmount));
+            blurredBackdrop(canvas, W, H, *source,
+                            blurAmountWithinLimits(background.amount.value_or(kDefaultBlurAmount),
+                                                   kDefaultBlurAmount));
 
     std::optional<QColor> flash;
     double strength = 0;

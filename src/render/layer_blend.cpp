@@ -3,10 +3,10 @@
 #include "row_bands.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <immintrin.h>
+#include <optional>
 #include <vector>
 
 namespace ruvo::render {
@@ -84,12 +84,15 @@ void blendRow(std::uint32_t* __restrict out, const std::uint32_t* __restrict top
     int x = 0;
     for (; x + 4 <= count; x += 4) {
         const __m128i t = load(top + x), d = load(out + x);
-        std::array<__m128i, 2> s{_mm_unpacklo_epi8(t, zero), _mm_unpackhi_epi8(t, zero)};
-        const std::array<__m128i, 2> under{_mm_unpacklo_epi8(d, zero), _mm_unpackhi_epi8(d, zero)};
-        std::array<__m128i, 2> below{};
+        // (plain arrays: a vector type's alignment attributes do not pass
+        // into a template argument such as std::array's)
+        __m128i s[2] = {_mm_unpacklo_epi8(t, zero), _mm_unpackhi_epi8(t, zero)};
+        const __m128i under[2] = {_mm_unpacklo_epi8(d, zero), _mm_unpackhi_epi8(d, zero)};
+        __m128i below[2] = {zero, zero};
         if constexpr (Mix) {
             const __m128i b = load(bottom + x);
-            below = {_mm_unpacklo_epi8(b, zero), _mm_unpackhi_epi8(b, zero)};
+            below[0] = _mm_unpacklo_epi8(b, zero);
+            below[1] = _mm_unpackhi_epi8(b, zero);
         }
         for (std::size_t h = 0; h < 2; ++h) {
             if constexpr (Mix)
@@ -117,7 +120,8 @@ RowBlend rowBlend(bool mixed, bool faded) {
 
 } // namespace
 
-void blendEnlarged(QImage& target, const QImage& layer, QPoint at, int factor, double alpha) {
+void blendEnlarged(QImage& target, const QImage& layer, QPoint at, int factor, double alpha,
+                   RenderCache& cache) {
     const QRect area = QRect(at, layer.size() * factor) & target.rect();
     const auto opacity = static_cast<std::uint32_t>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
     if (area.isEmpty() || opacity == 0 || layer.isNull()) return;
@@ -135,16 +139,20 @@ void blendEnlarged(QImage& target, const QImage& layer, QPoint at, int factor, d
     // target row is then a mix of two such rows with one weight.
     const int firstRow = rows.front().first, lastRow = rows.back().second;
     const int width = area.width();
-    thread_local std::vector<std::uint32_t> store;
-    std::vector<std::uint32_t>& across = store; // (the bands run on other threads)
+    std::optional<RenderCache::Scratch> scratch;
+    std::uint32_t* across = nullptr;
+    std::size_t stride = 0; // between rows of `across`, in pixels
     if (factor > 1) {
-        across.resize(static_cast<std::size_t>(lastRow - firstRow + 1) * width);
+        scratch.emplace(cache, QSize(width, lastRow - firstRow + 1));
+        // (its lines are reached through this pointer: the bands run on
+        // other threads)
+        across = reinterpret_cast<std::uint32_t*>(scratch->image().bits());
+        stride = static_cast<std::size_t>(scratch->image().bytesPerLine()) / 4;
         forRowBands(lastRow - firstRow + 1, static_cast<long long>(lastRow - firstRow + 1) * width,
                     [&](int y0, int y1) {
                         for (int y = y0; y < y1; ++y) {
                             const std::uint32_t* in = layerRow(firstRow + y);
-                            std::uint32_t* out =
-                                across.data() + static_cast<std::size_t>(y) * width;
+                            std::uint32_t* out = across + static_cast<std::size_t>(y) * stride;
                             for (int x = 0; x < width; ++x) {
                                 const Tap& c = columns[static_cast<std::size_t>(x)];
                                 out[x] = mix(in[c.first], in[c.second], c.weight);
@@ -154,7 +162,7 @@ void blendEnlarged(QImage& target, const QImage& layer, QPoint at, int factor, d
     }
     const auto wide = [&](int y) {
         return factor == 1 ? layerRow(y) + (area.left() - at.x())
-                           : across.data() + static_cast<std::size_t>(y - firstRow) * width;
+                           : across + static_cast<std::size_t>(y - firstRow) * stride;
     };
     uchar* const targetBits = target.bits();
     const qsizetype targetLine = target.bytesPerLine();

@@ -6,6 +6,8 @@
 // through its generic transformed path on one thread; this does the same
 // bilinear enlargement and source-over blend in bands.
 
+#include "render_cache.h"
+
 #include <QImage>
 #include <QPoint>
 
@@ -17,6 +19,8 @@ namespace ruvo::render {
 // rectangle does: the same bilinear taps, with samples past the layer's
 // edges repeating its edge pixels; the two round in other orders, so results
 // differ by up to three levels per channel.
-void blendEnlarged(QImage& target, const QImage& layer, QPoint at, int factor, double alpha);
+// The rows enlarged across are put in a scratch layer of `cache`.
+void blendEnlarged(QImage& target, const QImage& layer, QPoint at, int factor, double alpha,
+                   RenderCache& cache);
 
 } // namespace ruvo::render

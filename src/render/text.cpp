@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include "fonts.h"
+#include "look_limits.h"
 #include "looks.h"
 
 #include <QRegularExpression>
@@ -126,8 +127,9 @@ QStringList wrapText(const Canvas& canvas, const QString& text, double maxWidth)
     return lines;
 }
 
-TextLayout layoutText(Canvas& canvas, const TextItem& item, int W, int H) {
+TextLayout layoutText(Canvas& canvas, const TextItem& stored, int W, int H) {
     ensureFonts();
+    const TextItem item = withinLimits(stored);
     const TextStyle& style = item.style;
     const double k = item.transform.scale == 0 ? 1 : item.transform.scale;
     TextLayout layout;
@@ -153,7 +155,8 @@ void fillRoundRect(Canvas& canvas, double x, double y, double w, double h, doubl
     canvas.fill();
 }
 
-void drawText(Canvas& canvas, int W, int H, const TextItem& item, Micros t) {
+void drawText(Canvas& canvas, int W, int H, const TextItem& stored, Micros t) {
+    const TextItem item = withinLimits(stored);
     const TextLayout layout = layoutText(canvas, item, W, H);
     const double S = layout.size;
     Pose pose{0, 0, 1, item.transform.rotation, item.transform.opacity};

@@ -46,7 +46,7 @@ void Autosave::fire() {
 
 void Autosave::finished(const Snapshot& written, const Outcome<std::monostate>& outcome) {
     m_saving = false;
-    if (!outcome.ok()) m_failed("No pudimos guardar el proyecto: " + outcome.error);
+    if (!outcome.ok()) m_failed(outcome.error);
     const auto& project = m_editor.project();
     if (!project) return;
     if (project->same(written)) {

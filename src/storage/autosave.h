@@ -22,7 +22,8 @@ class Autosave : public QObject {
   public:
     static constexpr std::chrono::milliseconds kDelay{800};
 
-    // `failed` receives the whole message for the error toast.
+    // `failed` receives the error's own text of a failed save (naming the
+    // file and the step); the interface puts its sentence before it.
     Autosave(EditorStore& editor, DesktopProjectStore& store, RestartableTimer& timer,
              std::function<void(const std::string&)> failed);
     ~Autosave() override;

@@ -15,6 +15,10 @@ namespace ruvo {
 namespace {
 
 constexpr const char* kDocument = "project.json";
+// Far above any real project (a long one with every filmstrip is a few
+// megabytes); a larger file is not read at all, so a received or sparse
+// file cannot take the memory of every list.
+constexpr std::size_t kMaxDocumentBytes = 64 * 1024 * 1024;
 
 } // namespace
 
@@ -45,7 +49,7 @@ template <class T, class Work>
 void DesktopProjectStore::run(SerialQueue& queue, QObject* context, Reply<T> reply, Work work) {
     queue.post([context = QPointer<QObject>(context), reply = std::move(reply),
                 work = std::move(work)]() mutable {
-        handBack(context, attempt<T>(work), reply);
+        handBack(context, attempt<T>(work), reply, "[proyectos]");
     });
 }
 
@@ -57,15 +61,18 @@ void DesktopProjectStore::list(QObject* context, Reply<std::vector<Snapshot>> re
             if (!entry.isDirectory) continue;
             removeLeftovers(folder / entry.name);
             try {
-                Project project =
-                    readProjectJson(m_files.readTextFile(folder / entry.name / kDocument));
+                Project project = readProjectJson(
+                    m_files.readTextFile(folder / entry.name / kDocument, kMaxDocumentBytes));
                 // The folder is the project's identity: a copied or received
                 // folder keeps the id of its original inside, and taking
                 // that id would make saving or deleting one reach the other.
                 project.id = entry.name;
                 projects.emplace_back(std::move(project));
-            } catch (const std::exception&) {
+            } catch (const std::exception& error) {
                 // Unreadable or not a project: not listed, nothing else lost.
+                qWarning().noquote()
+                    << "[proyectos] no se lista" << QString::fromStdString(entry.name) << "porque"
+                    << error.what();
             }
         }
         return projects;
@@ -107,14 +114,19 @@ void DesktopProjectStore::remove(std::string projectId, QObject* context,
 
 void DesktopProjectStore::copyMedia(std::string projectId, std::string path,
                                     std::filesystem::path source, QObject* context,
-                                    Reply<std::monostate> reply) {
+                                    Reply<std::monostate> reply,
+                                    std::shared_ptr<const std::atomic<bool>> cancelled) {
     run(m_copies, context, std::move(reply),
         [this, projectId = std::move(projectId), path = std::move(path),
-         source = std::move(source)] {
+         source = std::move(source), cancelled = std::move(cancelled)] {
             const auto target = mediaFile(projectId, path);
             m_files.makeDirectory(target.parent_path());
             host::InputFile file(source);
-            m_files.writeFileFromStream(target, [&file](char* buffer, std::size_t capacity) {
+            // The write goes through a temporary file, so a cancelled or
+            // failed copy leaves nothing that could pass for the whole file.
+            m_files.writeFileFromStream(target, [&](char* buffer, std::size_t capacity) {
+                if (cancelled && cancelled->load())
+                    throw host::HostError("Copia cancelada: " + target.string());
                 return file.read(buffer, capacity);
             });
             return std::monostate{};
@@ -127,8 +139,11 @@ void DesktopProjectStore::locate(std::string projectId, std::string path, QObjec
         [this, projectId = std::move(projectId), path = std::move(path)] {
             const auto file = mediaFile(projectId, path);
             MediaLocation location{m_files.fileUrl(file)};
-            // The media readers would wait forever on a named pipe there.
-            if (m_files.exists(file)) host::InputFile{file};
+            // The media readers would wait forever on a named pipe there,
+            // and follow a link placed there to another file.
+            std::error_code missing;
+            if (std::filesystem::exists(std::filesystem::symlink_status(file, missing)))
+                host::InputFile{file, host::InputFile::Links::refuse};
             return location;
         });
 }

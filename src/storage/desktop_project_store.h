@@ -6,8 +6,8 @@
 // Every operation is asynchronous. Document operations (list, save, remove,
 // locate) run in order on one worker thread, so two saves never overlap;
 // media copies run on a second one, so that copying a large file does not
-// hold back the autosave. Each reply is delivered on the thread of `context`
-// (the interface thread) and dropped if `context` is gone by then.
+// hold back the autosave. Each reply is delivered on the interface thread
+// and dropped if `context` is gone by then (a dropped failure is logged).
 // Call from the interface thread.
 
 #include "document.h"
@@ -18,7 +18,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace ruvo {
@@ -43,11 +45,15 @@ class DesktopProjectStore {
     void save(Snapshot project, QObject* context, Reply<std::monostate> reply);
     // The project folder with everything in it; a missing one is no error.
     void remove(std::string projectId, QObject* context, Reply<std::monostate> reply);
-    // Streams the user's file to the media record's path in the project.
+    // Streams the user's file to the media record's path in the project; a
+    // link at that path is replaced, never written through. Once `cancelled`
+    // is set the copy stops and fails; a copy that fails leaves no partial
+    // file behind.
     void copyMedia(std::string projectId, std::string path, std::filesystem::path source,
-                   QObject* context, Reply<std::monostate> reply);
+                   QObject* context, Reply<std::monostate> reply,
+                   std::shared_ptr<const std::atomic<bool>> cancelled = nullptr);
     // A missing file still gives its URL (the reader reports it); a file
-    // that is there but not a regular file fails.
+    // that is there but not a regular file, or is a link, fails.
     void locate(std::string projectId, std::string path, QObject* context,
                 Reply<MediaLocation> reply);
 

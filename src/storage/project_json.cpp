@@ -309,11 +309,12 @@ struct Codec {
     }
 };
 
-void emitNumber(double value, std::string& out) {
-    if (!std::isfinite(value)) {
-        out += "null"; // as a browser's JSON writer does
-        return;
-    }
+// A non-finite number would be written as null, which no reader takes for a
+// number: the project would vanish from the list after a save that
+// succeeded. Refused instead, so the previous file stays.
+void emitNumber(double value, std::string_view key, std::string& out) {
+    if (!std::isfinite(value))
+        throw ProjectFormatError("el campo «" + std::string(key) + "» no es un número finito");
     char text[32];
     // Whole values up to 2^53 are exact in a double and read back as the same.
     const bool whole = value == std::floor(value) && std::abs(value) < 9007199254740992.0;
@@ -323,17 +324,18 @@ void emitNumber(double value, std::string& out) {
     out.append(text, result.ptr);
 }
 
-void emit(const Json& value, std::string& out) {
+// `key` is the name of the nearest field around value, for the error.
+void emit(const Json& value, std::string_view key, std::string& out) {
     switch (value.type()) {
     case Json::value_t::object: {
         out += '{';
         bool first = true;
-        for (const auto& [key, element] : value.items()) {
+        for (const auto& [name, element] : value.items()) {
             if (!first) out += ',';
             first = false;
-            out += Json(key).dump(-1, ' ', false, Json::error_handler_t::replace);
+            out += Json(name).dump(-1, ' ', false, Json::error_handler_t::replace);
             out += ':';
-            emit(element, out);
+            emit(element, name, out);
         }
         out += '}';
         return;
@@ -344,13 +346,13 @@ void emit(const Json& value, std::string& out) {
         for (const auto& element : value) {
             if (!first) out += ',';
             first = false;
-            emit(element, out);
+            emit(element, key, out);
         }
         out += ']';
         return;
     }
     case Json::value_t::number_float:
-        emitNumber(value.get<double>(), out);
+        emitNumber(value.get<double>(), key, out);
         return;
     default:
         out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -362,7 +364,7 @@ void emit(const Json& value, std::string& out) {
 
 std::string writeCompactJson(const Json& value) {
     std::string out;
-    emit(value, out);
+    emit(value, "", out);
     return out;
 }
 
@@ -373,8 +375,12 @@ std::string writeProjectJson(const Project& project) {
 Project readProjectJson(std::string_view text) {
     Json document;
     try {
-        document = Json::parse(text, [](int depth, Json::parse_event_t, Json&) {
+        document = Json::parse(text, [](int depth, Json::parse_event_t event, Json& parsed) {
             if (depth > kMaxDepth) throw ProjectFormatError("el documento está demasiado anidado");
+            // 1e400 parses as infinity, which could never be written back.
+            if (event == Json::parse_event_t::value && parsed.is_number_float() &&
+                !std::isfinite(parsed.get<double>()))
+                throw ProjectFormatError("un número no es finito");
             return true;
         });
     } catch (const Json::exception& error) {

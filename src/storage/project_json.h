@@ -19,10 +19,14 @@ struct ProjectFormatError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Throws ProjectFormatError for a document it could not read back: a number
+// that is not finite (infinity reached by arithmetic on huge values).
 std::string writeProjectJson(const Project& project);
+// Refuses non-finite numbers anywhere, unknown fields included.
 Project readProjectJson(std::string_view text);
 
-// The compact text of any JSON value with this file's number rules.
+// The compact text of any JSON value with this file's number rules; throws
+// as writeProjectJson does.
 std::string writeCompactJson(const Json& value);
 
 } // namespace ruvo

@@ -2,6 +2,7 @@
 #include "captions_job.h"
 #include "captions_panel_model.h"
 #include "captions_preferences.h"
+#include "desktop_project_store.h"
 #include "factories.h"
 #include "finders.h"
 #include "loopback_hub.h"
@@ -40,14 +41,14 @@ class CaptionsJobTest : public ::testing::Test {
         });
     }
 
-    static Project projectWith(const std::string& kind, const std::string& file, bool sound) {
+    Project projectWith(const std::string& kind, const std::string& file, bool sound) {
         Project project = createProject("Prueba", "9:16");
         MediaAsset media;
         media.id = newId();
         media.kind = kind;
         media.path = "media/" + file;
         media.hasAudio = sound;
-        rememberPickedFile(media.id, pickFile(std::filesystem::path(RUVO_MEDIA_FIXTURES) / file));
+        sources.rememberPickedFile(media.id, pickFile(std::filesystem::path(RUVO_MEDIA_FIXTURES) / file));
         project.media.write().emplace_back(media.id, media);
         MediaItem item = createMediaItem(media);
         item.duration = 1.5 * kSecond;

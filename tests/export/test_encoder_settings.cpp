@@ -30,8 +30,26 @@ TEST(EncoderSettings, OutputSizeAndAvcLevelOfEveryPreset) {
                      << c.canvasWidth << "x" << c.canvasHeight << "@" << c.shortSide);
         const OutputSize size = outputSize(c.canvasWidth, c.canvasHeight, c.shortSide);
         EXPECT_EQ(size, c.output);
-        EXPECT_EQ(avcLevel(size.width, size.height), c.avcLevel);
+        EXPECT_EQ(avcLevel(size.width, size.height, 30), c.avcLevel);
     }
+}
+
+TEST(EncoderSettings, AvcLevelHoldsTheMacroblockRate) {
+    struct RateCase {
+        int width, height, fps, level;
+    };
+    // At 30 fps and below every output keeps the level its size and bitrate
+    // give; at 60 fps the macroblock rate raises those it exceeds.
+    constexpr RateCase cases[] = {
+        {720, 1280, 24, 31},  {720, 1280, 30, 31},  {720, 1280, 60, 32},  {1080, 1920, 24, 40},
+        {1080, 1920, 30, 40}, {1080, 1920, 60, 42}, {1920, 1080, 60, 42}, {1080, 1080, 30, 32},
+        {1080, 1080, 60, 42}, {1080, 1350, 30, 40}, {1080, 1350, 60, 42}, {2160, 2160, 30, 50},
+        {2160, 2160, 60, 52}, {2160, 2700, 60, 52}, {2160, 3840, 30, 51}, {2160, 3840, 60, 52},
+        {720, 720, 60, 32},   {720, 900, 60, 32},
+    };
+    for (const RateCase& c : cases)
+        EXPECT_EQ(avcLevel(c.width, c.height, c.fps), c.level)
+            << c.width << "x" << c.height << "@" << c.fps;
 }
 
 TEST(EncoderSettings, OutputSidesAreEvenAndAtLeastTwo) {

@@ -137,6 +137,35 @@ TEST_F(ExportDialogTest, CancelStopsTheRunAndIgnoresWhatItStillReports) {
     EXPECT_EQ(m_dialog->phase(), "run");
 }
 
+TEST_F(ExportDialogTest, AStartAfterACancelWaitsForTheCancelledRunToEnd) {
+    m_dialog->start();
+    m_dialog->cancel();
+    m_dialog->start();
+    // The cancelled run is still drawing its last frames: nothing overlaps it.
+    EXPECT_EQ(m_runs.size(), 1u);
+    EXPECT_EQ(m_dialog->phase(), "run");
+    EXPECT_EQ(m_dialog->percent(), 0);
+    m_runs[0].options.onProgress(0.7);
+    EXPECT_EQ(m_dialog->percent(), 0);
+    m_runs[0].failed(cancelledFailure());
+    ASSERT_EQ(m_runs.size(), 2u);
+    EXPECT_FALSE(m_runs[1].options.signal->load());
+    m_runs[1].options.onProgress(0.4);
+    EXPECT_EQ(m_dialog->percent(), 40);
+
+    // Cancelling a start that still waits launches nothing when the old run
+    // ends, even if it finished its file first.
+    m_dialog->cancel();
+    m_dialog->start();
+    m_dialog->cancel();
+    EXPECT_EQ(m_dialog->phase(), "pick");
+    m_runs[1].done(rendered());
+    EXPECT_EQ(m_runs.size(), 2u);
+    EXPECT_EQ(m_dialog->phase(), "pick");
+    m_dialog->start();
+    EXPECT_EQ(m_runs.size(), 3u);
+}
+
 TEST_F(ExportDialogTest, CancellingTheSaveDialogGoesBackAndRendersAgain) {
     m_dialog->start();
     m_runs[0].done(rendered());

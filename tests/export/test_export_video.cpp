@@ -2,6 +2,7 @@
 // from a project's storage, real decoding, drawing and encoding, and the
 // files read back by ffprobe and decoded by ffmpeg.
 
+#include "desktop_project_store.h"
 #include "export_fixtures.h"
 #include "export_video.h"
 #include "factories.h"
@@ -9,7 +10,9 @@
 #include "temp_folder.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <fmt/format.h>
@@ -37,8 +40,7 @@ struct Finished {
 class ExportVideoTest : public ::testing::Test {
   protected:
     // A stored media record of the project, copied from a fixture.
-    MediaAsset addMedia(const std::string& kind, const std::string& fixtureName,
-                        Micros duration) {
+    MediaAsset addMedia(const std::string& kind, const std::string& fixtureName, Micros duration) {
         MediaAsset media;
         media.id = newId();
         media.kind = kind;
@@ -218,9 +220,9 @@ TEST_F(ExportVideoTest, OutputSizesFrameRatesAndFrameCounts) {
     };
     const Case cases[] = {
         {"9:16", 2160, 30, 200'000, 2160, 3840, 51, 6},
-        {"16:9", 720, 60, 200'000, 1280, 720, 31, 12},
+        {"16:9", 720, 60, 200'000, 1280, 720, 32, 12},
         {"1:1", 1080, 30, 200'000, 1080, 1080, 32, 6},
-        {"4:5", 2160, 60, 100'000, 2160, 2700, 51, 6},
+        {"4:5", 2160, 60, 100'000, 2160, 2700, 52, 6},
         {"9:16", 720, 30, 1, 720, 1280, 31, 1},
     };
     for (const Case& c : cases) {
@@ -343,6 +345,28 @@ TEST_F(ExportVideoTest, CancelsDuringTheFramesTheMixdownAndWhenTheProgramQuits) 
     ASSERT_TRUE(mixing.failure);
     EXPECT_TRUE(mixing.failure->cancelled());
     EXPECT_TRUE(mixing.progress.empty());
+}
+
+TEST_F(ExportVideoTest, QuittingDuringALongExportEndsPromptly) {
+    const MediaAsset clip = addMedia("video", "clip_h264.mp4", 6 * kSecond);
+    for (int i = 0; i < 10; ++i)
+        place("main", clip, i * 6 * kSecond, 6 * kSecond);
+    QElapsedTimer sinceQuit;
+    const Finished quitting = run(1080, 30, {}, [&](double p) {
+        if (p > 0.06 && !sinceQuit.isValid()) {
+            sinceQuit.start();
+            QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit");
+        }
+        return false;
+    });
+    ASSERT_TRUE(sinceQuit.isValid());
+    ASSERT_TRUE(quitting.failure);
+    EXPECT_TRUE(quitting.failure->cancelled());
+    // The worker is free again as soon as the failure is reported: the
+    // program's pool, which it waits for on its way out, holds nothing of it.
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(1000));
+    EXPECT_LT(sinceQuit.elapsed(), 1500);
+    EXPECT_LT(quitting.progress.back(), 0.5);
 }
 
 } // namespace

@@ -209,12 +209,13 @@ TEST(Mp4File, OneFrameWithoutAudio) {
     EXPECT_EQ(keyFramePackets(made), (std::vector<int>{0}));
 }
 
-// Every output size of the canvas presets carries its level in the file.
+// Every output size of the canvas presets carries its level in the file;
+// at 60 fps the macroblock rate raises it.
 TEST(Mp4File, LevelsOfEveryOutputSize) {
     const std::tuple<int, int, int, int> cases[] = {
-        {720, 1280, 30, 31},  {1080, 1920, 60, 40}, {2160, 3840, 30, 51},
-        {1280, 720, 60, 31},  {3840, 2160, 60, 51}, {720, 900, 30, 31},
-        {1080, 1350, 60, 40}, {2160, 2700, 30, 51}, {2160, 2160, 60, 50},
+        {720, 1280, 30, 31},  {1080, 1920, 60, 42}, {2160, 3840, 30, 51},
+        {1280, 720, 60, 32},  {3840, 2160, 60, 52}, {720, 900, 30, 31},
+        {1080, 1350, 60, 42}, {2160, 2700, 30, 51}, {2160, 2160, 60, 52},
     };
     for (const auto& [w, h, fps, level] : cases) {
         SCOPED_TRACE(::testing::Message() << w << "x" << h << "@" << fps);

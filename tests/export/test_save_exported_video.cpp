@@ -183,8 +183,8 @@ TEST_F(SaveExportedVideo, AFullDiskKeepsTheChosenFilesVideo) {
     putFile(chosen, old);
     disk.fillLeaving(512 * 1024);
     g_warnings.clear();
-    const auto previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext&, const QString& text) {
+    const auto previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
             if (text.startsWith("[guardar]")) g_warnings.append(text);
         });
     save();

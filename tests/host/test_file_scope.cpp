@@ -105,6 +105,9 @@ const ScopeCase kScopeCases[] = {
     {"UrlInsideUrlFolder", Scope::Urls, "{B}/root/data/v.mp4", true, "file://{B}/root/data/v.mp4"},
     {"UrlEncodesSpacesHashAndAccents", Scope::Urls, "{B}/root/data/mi vídeo #1 100%.mp4", true,
      "file://{B}/root/data/mi%20v%C3%ADdeo%20%231%20100%25.mp4"},
+    // A Latin-1 file name: its byte é (0xE9) is no UTF-8.
+    {"UrlKeepsTheBytesOfANameThatIsNotUtf8", Scope::Urls, "{B}/root/data/caf\xe9 2.mp4", true,
+     "file://{B}/root/data/caf%E9%202.mp4"},
     {"UrlOfFileScopeOnlyPath", Scope::Urls, "{B}/root/a/f.txt", false,
      "La ruta está fuera de las carpetas que se sirven por URL: {B}/root/a/f.txt"},
     {"UrlThroughDotDot", Scope::Urls, "{B}/root/data/../a/f.txt", false,

@@ -90,6 +90,14 @@ TEST_F(StreamWrite, WritesChunksInOrderOverALongerFile) {
     EXPECT_EQ(fileContents(file), source);
 }
 
+TEST_F(StreamWrite, ANameNearTheSystemsLimitIsStillReplacedWhole) {
+    const fs::path file = m_root / (std::string(250, 'n') + ".mp4");
+    putFile(file, "viejo");
+    m_files.writeFileFromStream(file, chunksOf("nuevo", {5}));
+    EXPECT_EQ(fileContents(file), "nuevo");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_root), fs::directory_iterator()), 1);
+}
+
 struct ReaderBroke {};
 
 TEST_F(StreamWrite, ClosesTheFileWhenReadThrowsAndLetsItsErrorThrough) {

@@ -1,5 +1,6 @@
 #include "clip_audio.h"
 #include "fixtures.h"
+#include "media_error.h"
 
 #include <gtest/gtest.h>
 
@@ -191,4 +192,10 @@ TEST(SpeakerRules, FoldLayoutsIntoStereoAndMono) {
         for (int i = 0; i < c.channels; ++i)
             EXPECT_NEAR(out[i], c.out[i], 1e-6) << c.in.size() << " to " << c.channels;
     }
+}
+
+TEST(Mixdown, StopsWhenCancelled) {
+    const std::atomic<bool> cancelled = true;
+    EXPECT_THROW(mixdown({clip(0, kSecond)}, openedTone(), kSecond, 16000, 1, &cancelled),
+                 MediaCancelled);
 }

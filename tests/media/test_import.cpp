@@ -1,3 +1,4 @@
+#include "desktop_project_store.h"
 #include "factories.h"
 #include "finders.h"
 #include "fixtures.h"
@@ -12,6 +13,7 @@
 #include <QTimer>
 
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -84,8 +86,31 @@ TEST(ProbeFile, FillsTheRecordForEachKindOfFile) {
         }
         EXPECT_EQ(media.durationUs.has_value(), media.kind != "image");
         EXPECT_FALSE(probed.warning);
-        ASSERT_TRUE(pickedFile(media.id));
-        EXPECT_EQ(pickedFile(media.id)->path, c.path);
+        EXPECT_EQ(probed.file.path, c.path);
+    }
+}
+
+TEST(ProbeFile, DecodesBigPhotosScaledToTheLongestSideKept) {
+    // Beyond Qt's 128 MB allocation limit when decoded whole.
+    QTemporaryDir folder;
+    const std::string dir = folder.path().toStdString();
+    struct Case {
+        const char* name;
+        const char* size;
+        int width, height;
+    };
+    for (const Case c : {Case{"grande.jpg", "8000x8000", 4096, 4096},
+                         Case{"ancha.png", "9000x4500", 4096, 2048},
+                         Case{"pequena.jpg", "4000x3000", 4000, 3000}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/" + c.name;
+        ASSERT_TRUE(runFfmpeg(std::string("-f lavfi -i color=c=orange:size=") + c.size +
+                              " -frames:v 1 " + path));
+        const ProbeResult probed = probeFile(pickFile(path));
+        EXPECT_FALSE(probed.warning);
+        EXPECT_EQ(probed.media.kind, "image");
+        EXPECT_EQ(probed.media.width, c.width);
+        EXPECT_EQ(probed.media.height, c.height);
     }
 }
 
@@ -165,73 +190,6 @@ TEST(ProbeBatch, SetsTheStoredPathFromTheIdAndName) {
     EXPECT_EQ(batch.accepted[0].path, "media/" + batch.accepted[0].id + ".wav");
 }
 
-namespace {
-
-MediaAsset record(const char* kind, Micros duration, bool hasAudio = true) {
-    MediaAsset media;
-    media.id = newId();
-    media.kind = kind;
-    if (media.kind != "image") {
-        media.durationUs = duration;
-        media.hasAudio = hasAudio;
-    }
-    return media;
-}
-
-} // namespace
-
-TEST(PlaceImported, PutsAudioOnItsLaneAndVideosOnMain) {
-    Project project = createProject("p");
-    const auto main = *findMainTrack(project);
-    const auto audio = record("audio", 2 * kSecond);
-    const auto first = record("video", 4 * kSecond);
-    const auto second = record("video", 5 * kSecond);
-    const auto lastId = placeImported(project, {audio, first, second}, 0, ImportTarget::main);
-    EXPECT_EQ(project.media->size(), 3u);
-    ASSERT_EQ(project.tracks[main]->items.size(), 2u);
-    EXPECT_EQ(mediaItem(project, main, 0).mediaId, first.id);
-    EXPECT_EQ(mediaItem(project, main, 1).start, 4 * kSecond);
-    const auto lane = getOrCreateAudioTrack(project);
-    ASSERT_EQ(project.tracks[lane]->items.size(), 1u);
-    EXPECT_EQ(mediaItem(project, lane, 0).mediaId, audio.id);
-    // Items inserted on main never become the last id; the audio file does.
-    EXPECT_EQ(lastId, mediaItem(project, lane, 0).id);
-}
-
-TEST(PlaceImported, LinesUpOverlaysAtScaleSixTenthsAndGivesTheLast) {
-    Project project = createProject("p");
-    const auto first = record("video", 2 * kSecond);
-    const auto second = record("video", 3 * kSecond);
-    const auto lastId = placeImported(project, {first, second}, kSecond, ImportTarget::overlay);
-    const auto lane = getOrCreateOverlayTrack(project);
-    ASSERT_EQ(project.tracks[lane]->items.size(), 2u);
-    EXPECT_EQ(mediaItem(project, lane, 0).start, kSecond);
-    EXPECT_EQ(mediaItem(project, lane, 1).start, 3 * kSecond);
-    EXPECT_EQ(mediaItem(project, lane, 1).transform.scale, 0.6);
-    EXPECT_EQ(lastId, mediaItem(project, lane, 1).id);
-}
-
-TEST(PlaceImported, PlacesNothingForSilentFilesOnTheAudioLane) {
-    Project project = createProject("p");
-    const auto silent = record("video", 2 * kSecond, false);
-    EXPECT_EQ(placeImported(project, {silent}, 0, ImportTarget::audio), std::nullopt);
-    EXPECT_EQ(project.media->size(), 1u);
-    EXPECT_EQ(projectDuration(project), 0);
-}
-
-TEST(PlaceImported, InsertsImagesAfterTheClipWhoseSecondHalfHoldsTheTime) {
-    Project project = createProject("p");
-    const auto main = *findMainTrack(project);
-    placeImported(project, {record("video", 4 * kSecond), record("video", 4 * kSecond)}, 0,
-                  ImportTarget::main);
-    const auto a = record("image", 0), b = record("image", 0), c = record("image", 0);
-    placeImported(project, {a, b, c}, 3 * kSecond, ImportTarget::main);
-    ASSERT_EQ(project.tracks[main]->items.size(), 5u);
-    EXPECT_EQ(mediaItem(project, main, 1).mediaId, a.id);
-    EXPECT_EQ(mediaItem(project, main, 3).mediaId, c.id);
-    EXPECT_EQ(mediaItem(project, main, 4).start, 13 * kSecond);
-}
-
 TEST(Filmstrip, TileCountsAndTimes) {
     EXPECT_EQ(filmstripTimes(0, 0.4), std::vector<double>{0.2});
     const auto times = filmstripTimes(0, 30);
@@ -262,16 +220,27 @@ struct ImportTest : testing::Test {
     QTemporaryDir dataDir;
     std::filesystem::path data = std::filesystem::canonical(dataDir.path().toStdString());
     DesktopProjectStore store{host::FileService({data}, {data}), data};
+    MediaSources sources{store};
     QObject context;
 
+    // Copies into the project through the store, as the program does.
+    CopyMedia copyInto(const std::string& projectId) {
+        return [this, projectId](const std::string& path, const std::filesystem::path& source,
+                                 std::shared_ptr<const std::atomic<bool>> cancelled,
+                                 QObject* replyContext, Reply<std::monostate> reply) {
+            store.copyMedia(projectId, path, source, replyContext, std::move(reply),
+                            std::move(cancelled));
+        };
+    }
     ImportResult import(std::vector<PickedFile> files, ImportTarget target,
                         const std::string& projectId = "p1") {
         std::optional<ImportResult> result;
         QEventLoop loop;
-        importFiles(store, projectId, std::move(files), 0, target, &context, [&](ImportResult r) {
-            result = std::move(r);
-            loop.quit();
-        });
+        importFiles(sources, copyInto(projectId), std::move(files), 0, target, &context,
+                    [&](ImportResult r) {
+                        result = std::move(r);
+                        loop.quit();
+                    });
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
         loop.exec();
         EXPECT_TRUE(result);
@@ -309,7 +278,7 @@ TEST_F(ImportTest, ABatchOnMainWarnsOncePlacesAndCopies) {
     ASSERT_TRUE(copied(result).ok());
     for (const auto& [id, media] : *project.media)
         EXPECT_EQ(std::filesystem::file_size(data / "projects" / "p1" / media->path),
-                  pickedFile(id)->size);
+                  sources.pickedFile(id)->size);
 }
 
 TEST_F(ImportTest, OverlayBatchGivesTheLastId) {
@@ -330,4 +299,45 @@ TEST_F(ImportTest, CopiesFailWithTheFirstCopyFailure) {
     const Done done = copied(result);
     EXPECT_FALSE(done.ok());
     EXPECT_FALSE(done.error.empty());
+}
+
+TEST(ImportCopies, QuittingDuringALargeCopyEndsPromptlyAndLeavesNoPartialFile) {
+    QTemporaryDir dataDir;
+    const auto data = std::filesystem::canonical(dataDir.path().toStdString());
+    // A short clip followed by 2 GB the reader never looks at.
+    const auto big = data / "grande.mp4";
+    std::filesystem::copy_file(fixture("clip_h264.mp4"), big);
+    std::filesystem::resize_file(big, std::uintmax_t{2} << 30);
+    auto store = std::make_unique<DesktopProjectStore>(host::FileService({data}, {data}), data);
+    auto sources = std::make_unique<MediaSources>(*store);
+    QObject context;
+    std::optional<ImportResult> result;
+    QEventLoop loop;
+    importFiles(
+        *sources,
+        [&store](const std::string& path, const std::filesystem::path& source,
+                 std::shared_ptr<const std::atomic<bool>> cancelled, QObject* replyContext,
+                 Reply<std::monostate> reply) {
+            store->copyMedia("p1", path, source, replyContext, std::move(reply),
+                             std::move(cancelled));
+        },
+        {pickFile(big)}, 0, ImportTarget::main, &context, [&](ImportResult r) {
+            result = std::move(r);
+            loop.quit();
+        });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->count, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the copy is under way
+    const auto quitting = std::chrono::steady_clock::now();
+    sources.reset();
+    store.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - quitting, std::chrono::seconds(1));
+    std::size_t copies = 0;
+    if (std::filesystem::exists(data / "projects" / "p1" / "media"))
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::directory_iterator(data / "projects" / "p1" / "media"))
+            ++copies;
+    EXPECT_EQ(copies, 0u);
 }

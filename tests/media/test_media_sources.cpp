@@ -2,7 +2,7 @@
 #include "fixtures.h"
 #include "media_error.h"
 #include "media_sources.h"
-#include "picked_files.h"
+#include "desktop_project_store.h"
 
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -81,7 +81,7 @@ TEST_F(SourcesTest, CallersShareOneOpening) {
 
 TEST_F(SourcesTest, AFreshImportOpensFromThePickedFile) {
     MediaAsset media = stored("image", "media/never-written.png");
-    rememberPickedFile(media.id, pickFile(fixture("alpha.png")));
+    sources.rememberPickedFile(media.id, pickFile(fixture("alpha.png")));
     const auto opened = open(media).front();
     ASSERT_TRUE(opened.ok()) << opened.error;
     ASSERT_TRUE((*opened.value)->image);

@@ -7,7 +7,6 @@
 #include "finders.h"
 #include "fixtures.h"
 #include "item_time.h"
-#include "picked_files.h"
 #include "preview_player.h"
 
 #include <QEventLoop>
@@ -62,10 +61,11 @@ class TestSurface final : public PreviewSurface {
 };
 
 struct PlayerTest : testing::Test {
-    QTemporaryDir dataDir;
-    std::filesystem::path data = std::filesystem::canonical(dataDir.path().toStdString());
-    DesktopProjectStore store{host::FileService({data}, {data}), data};
-    MediaSources sources{store};
+    // Every file here is a picked one; nothing is stored.
+    MediaSources sources{[](const std::string&, const std::string& path, QObject*,
+                            Reply<std::filesystem::path> reply) {
+        reply({std::nullopt, "no hay copia guardada de " + path});
+    }};
     TestSurface surface;
     PreviewPlayer player{sources};
     Project project = createProject("Vista previa");
@@ -79,7 +79,7 @@ struct PlayerTest : testing::Test {
         asset.kind = "video";
         asset.path = "media/" + asset.id + ".mp4";
         asset.durationUs = 6 * sec;
-        rememberPickedFile(asset.id, pickFile(file));
+        sources.rememberPickedFile(asset.id, pickFile(file));
         project.media.write().emplace_back(asset.id, asset);
         MediaItem item = createMediaItem(asset);
         item.duration = length;

@@ -64,6 +64,44 @@ TEST(Container, FirstTimestampIsTheEarliestTrackStart) {
     EXPECT_NEAR(*late->video()->firstTime, 0.52, 0.02);
 }
 
+TEST(Container, TimesCountFromTheFilesStart) {
+    // As the ffmpeg command line counts them: an MP3's encoder delay is not
+    // leading silence, a transport stream's 1.4 s start is not a pause, and
+    // a track that starts after the other keeps its offset.
+    QTemporaryDir folder;
+    const std::string dir = folder.path().toStdString();
+    const std::string sources = "-f lavfi -i testsrc2=size=160x120:rate=30:duration=2 -f lavfi "
+                                "-i sine=sample_rate=48000:duration=2 ";
+    ASSERT_TRUE(runFfmpeg(sources + "-filter_complex [1:a]asetpts=PTS+0.3/TB[a] -map 0:v -map "
+                                    "[a] -c:v libx264 -preset ultrafast -c:a flac " +
+                          dir + "/late_sound.mkv"));
+    ASSERT_TRUE(runFfmpeg(sources + "-c:v libx264 -preset ultrafast -c:a mp2 " + dir +
+                          "/stream.ts"));
+    struct Case {
+        std::string file;
+        double video, audio; // first frame and first chunk; -1 without the track
+        double duration;
+    };
+    const Case cases[] = {
+        {fixture("tone.mp3"), -1, 0, 2.04},
+        {fixture("late_video.mkv"), 0.52, 0, 3.02},
+        {dir + "/late_sound.mkv", 0, 0.3, 2.3},
+        // The muxer starts the sound 10 ms before the pictures.
+        {dir + "/stream.ts", 0.01, 0, 2.01},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto container = Container::open(c.file);
+        EXPECT_NEAR(container->duration(), c.duration, 0.01);
+        if (c.video >= 0) {
+            const VideoReader reader(container, *container->video());
+            EXPECT_NEAR(reader.framesFrom(0)->pull()->timestamp, c.video, 0.002);
+        }
+        const AudioReader reader(container, *container->audio());
+        EXPECT_NEAR(reader.chunks(0, 1)->pull()->timestamp, c.audio, 0.002);
+    }
+}
+
 TEST(Container, RefusesFilesItCannotRead) {
     for (const char* name : {"empty.mp4", "truncated.mp4", "random.mp4", "notes.mov"}) {
         SCOPED_TRACE(name);

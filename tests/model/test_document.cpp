@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <regex>
 #include <set>
+#include <thread>
 
 using namespace ruvo;
 
@@ -72,6 +74,33 @@ TEST(Document, IdsAreLowerCaseVersion4Uuids) {
         seen.insert(id);
     }
     EXPECT_EQ(seen.size(), 1000u);
+}
+
+TEST(Document, ASeededGeneratorGivesTheSameIdsOnEveryRun) {
+    const auto idsOf = [](std::uint64_t seed) {
+        const SeededIds seeded(seed);
+        const Project project = createProject("p");
+        return std::vector<std::string>{project.id, project.tracks[0]->id, project.tracks[1]->id,
+                                        newId()};
+    };
+    const auto first = idsOf(42);
+    EXPECT_EQ(idsOf(42), first);
+    EXPECT_NE(idsOf(43), first);
+    {
+        const SeededIds outer(42);
+        EXPECT_EQ(newId(), first[0]);
+        {
+            const SeededIds inner(42);
+            EXPECT_EQ(newId(), first[0]);
+        }
+        EXPECT_EQ(newId(), first[1]) << "the outer generator goes on where it was";
+    }
+    EXPECT_NE(newId(), first[2]);
+    const SeededIds seeded(42);
+    std::string other;
+    std::thread([&] { other = newId(); }).join();
+    EXPECT_NE(other, first[0]) << "another thread keeps its random ids";
+    EXPECT_EQ(newId(), first[0]);
 }
 
 TEST(Document, FormatsDurationsAsRoundedMinutesAndSeconds) {

@@ -143,6 +143,42 @@ TEST(Canvas, ImageSmoothingOffDrawsNearestNeighbour) {
     }
 }
 
+TEST(Canvas, UnscaledImageAtAFractionalOffsetLandsBetweenPixels) {
+    // A ramp 40 pixels wide and 8 tall, drawn at its own size.
+    QImage ramp = blankFrame(40, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 40; ++x)
+            ramp.setPixelColor(x, y, QColor(x * 6, x * 6, x * 6));
+    struct Case {
+        double translateX, x, y;
+        int column;    // a frame column inside the ramp
+        double red;    // its expected red
+        double before; // the alpha of the column just left of the ramp
+    };
+    const Case cases[] = {
+        {0, 67, 2, 70, 18, 0},         // whole pixels: the plain copy
+        {0, 67.5, 2, 70, 15, 128},     // halfway: a mix of ramp columns 2 and 3
+        {60, 7.5, 2, 70, 15, 128},     // the same offset reached by a transform
+        {0, 67.25, 2.5, 70, 16.5, 64}, // a quarter across, half down
+        {0, 67.999, 2, 70, 12, 0},     // within 1/512 of a whole pixel: snapped
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        QImage image = blankFrame(120, 12);
+        {
+            Canvas canvas(image);
+            canvas.translate(c.translateX, 0);
+            canvas.drawImage(ramp, QRectF(c.x, c.y, 40, 8));
+        }
+        // The first frame column the ramp reaches.
+        const int first = static_cast<int>(std::floor(c.translateX + c.x + 0.002));
+        EXPECT_NEAR(image.pixelColor(c.column, 6).red(), c.red, 1.5);
+        EXPECT_NEAR(qAlpha(image.pixel(first, 6)), 255 - c.before, 1.5);
+        // The far edge takes the rest of the last column.
+        EXPECT_NEAR(qAlpha(image.pixel(first + 40, 6)), c.before, 1.5);
+    }
+}
+
 TEST(Canvas, ShadowFallsAtItsOffsetWithoutTheTransform) {
     QImage image = blankFrame(60, 60, Qt::white);
     {
@@ -155,6 +191,19 @@ TEST(Canvas, ShadowFallsAtItsOffsetWithoutTheTransform) {
     EXPECT_TRUE(near(image.pixelColor(8, 8), QColor(255, 0, 0)));
     EXPECT_TRUE(near(image.pixelColor(30, 8), QColor(0, 0, 255))); // 24..34
     EXPECT_TRUE(near(image.pixelColor(40, 8), Qt::white));
+
+    // At a fractional offset the shadow lands between pixels: 24.5..34.5.
+    QImage half = blankFrame(60, 60, Qt::white);
+    {
+        Canvas canvas(half);
+        canvas.scale(2, 2);
+        canvas.setShadow(QColor(0, 0, 255), 0, 20.5, 0);
+        canvas.setFillStyle(QColor(255, 0, 0));
+        canvas.fillRect(2, 2, 5, 5);
+    }
+    EXPECT_TRUE(near(half.pixelColor(24, 8), QColor(128, 128, 255), 2));
+    EXPECT_TRUE(near(half.pixelColor(30, 8), QColor(0, 0, 255)));
+    EXPECT_TRUE(near(half.pixelColor(34, 8), QColor(128, 128, 255), 2));
 }
 
 TEST(Canvas, ArcClipsACircle) {
@@ -248,11 +297,12 @@ TEST(Canvas, BandedFilteredDrawMatchesOneLayer) {
 // A group of shadowed, outlined words is put together apart and kept whole;
 // on screen it must be what drawing them one by one gives, the first time
 // and when it repeats, and also when a plain fill in the group lets it
-// through part way.
+// through part way. The frames share one cache, as an owner's frames do.
 TEST(Canvas, GroupedTextMatchesDrawingItOneByOne) {
-    const auto draw = [](bool grouped, bool withFill) {
+    RenderCache cache;
+    const auto draw = [&cache](bool grouped, bool withFill) {
         QImage image = blankFrame(220, 90, QColor(40, 120, 200));
-        Canvas canvas(image);
+        Canvas canvas(image, cache);
         if (grouped) canvas.beginGroup();
         canvas.setFont(textFont(34, true, false));
         canvas.setShadow(QColor(0, 0, 0, 180), 6, 2, 3);

@@ -164,6 +164,40 @@ TEST(ClipDrawing, PixelTilesFollowTheLongerSide) {
     EXPECT_EQ(thinRows, 3);
 }
 
+TEST(ClipDrawing, PixelTilesAreTheMeansOfWhatTheyCover) {
+    MediaItem clip = clipItem(0, kSecond);
+    clip.effects = {{"pixel", {}, {}}};
+    // Grain that moves three pixels a frame, as a panning camera sees it,
+    // with fine white strokes on black (a caption burnt in) in its top half.
+    const auto picture = [](int shift) {
+        QImage image = blankFrame(1920, 1080, Qt::black);
+        for (int y = 0; y < 1080; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < 1920; ++x) {
+                const unsigned n = static_cast<unsigned>(x + shift) * 2654435761u ^
+                                   static_cast<unsigned>(y) * 40503u;
+                const int v = y < 540 ? ((x + y) % 2) * 255 : static_cast<int>(n >> 24);
+                line[x] = qRgb(v, v, v);
+            }
+        }
+        return image;
+    };
+    const QImage first = draw(clip, {picture(0), nullptr}, 0, 1920, 1080);
+    const QImage next = draw(clip, {picture(3), nullptr}, 0, 1920, 1080);
+    double change = 0;
+    int tiles = 0;
+    for (int y = 20; y < 1080; y += 40)
+        for (int x = 20; x < 1920; x += 40) {
+            if (y < 540) {
+                EXPECT_NEAR(first.pixelColor(x, y).red(), 128, 1) << x << "," << y;
+            }
+            change += std::abs(first.pixelColor(x, y).red() - next.pixelColor(x, y).red());
+            ++tiles;
+        }
+    // (sampling a few pixels a tile instead: about 26 levels)
+    EXPECT_LT(change / tiles, 2.0);
+}
+
 TEST(ClipDrawing, VhsScanLinesAreSixPixelsEveryTwelve) {
     MediaItem clip = clipItem(0, kSecond);
     clip.effects = {{"vhs", {}, {}}};

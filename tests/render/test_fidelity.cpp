@@ -4,6 +4,7 @@
 // premultiplied pixels). references/make_references regenerates the PNGs.
 
 #include "canvas.h"
+#include "clip.h"
 #include "fonts.h"
 #include "text.h"
 
@@ -49,6 +50,18 @@ QImage picture() {
                 for (int x = 0; x < 8; ++x)
                     image.setPixelColor(i * 8 + x, j * 8 + y,
                                         QColor(i * 32 + 16, j * 32 + 16, ((i + j) * 53) % 256));
+    return image;
+}
+
+// A dark picture with a band of fine white strokes (see scenes.js).
+QImage strokes() {
+    QImage image = blankFrame(480, 270);
+    for (int y = 0; y < 270; ++y)
+        for (int x = 0; x < 480; ++x) {
+            const bool white = y >= 90 && y < 180 && x >= 60 && x < 420 && (x * 7 + y * 3) % 11 < 4;
+            image.setPixel(
+                x, y, white ? qRgb(255, 255, 255) : qRgb(20 + x * 60 / 480, 30, 60 + y * 60 / 270));
+        }
     return image;
 }
 
@@ -121,6 +134,19 @@ std::vector<Scene> scenes() {
                         c.setShadow(*cssColor("rgba(0,0,0,0.8)"), 8, 3, 4);
                         c.setFillStyle(Qt::white);
                         c.fillText(QStringLiteral("Sombra"), 100, 40);
+                    }});
+    // Tiles that sample a few pixels each break the strokes into light and
+    // dark blocks (a difference of about 5, up to 32 in a tile).
+    list.push_back({"pixel_strokes", 480, 270, 2.0, [](Canvas& c) {
+                        static const FrameSource source{strokes(), nullptr};
+                        static MediaItem clip = [] {
+                            MediaItem item = clipItem(0, kSecond);
+                            Effect pixel;
+                            pixel.id = "pixel";
+                            item.effects.push_back(pixel);
+                            return item;
+                        }();
+                        drawClip(c, 480, 270, MediaEntry{&clip, 0, {}}, source, 0);
                     }});
     return list;
 }

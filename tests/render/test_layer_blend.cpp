@@ -52,7 +52,8 @@ TEST(LayerBlend, MatchesThePaintersSmoothedDraw) {
         const QImage layer = layerOf(c.layer.width(), c.layer.height());
         QImage ours = backdrop(120, 100);
         QImage painted = ours;
-        blendEnlarged(ours, layer, c.at, c.factor, c.alpha);
+        RenderCache cache;
+        blendEnlarged(ours, layer, c.at, c.factor, c.alpha, cache);
         {
             QPainter p(&painted);
             p.setOpacity(c.alpha);

@@ -78,7 +78,9 @@ TEST_F(AutosaveTest, AFailedSaveReportsAndStaysDirty) {
     timer.fire();
     settle();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(errors[0].starts_with("No pudimos guardar el proyecto: ")) << errors[0];
+    // The error's own text, naming the file; the interface adds its sentence.
+    EXPECT_TRUE(errors[0].starts_with("No se pudo escribir el archivo " + document.string() + ": "))
+        << errors[0];
     EXPECT_TRUE(editor.dirty());
     EXPECT_FALSE(timer.pending);
     fs::remove_all(document);

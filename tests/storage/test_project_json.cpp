@@ -1,7 +1,12 @@
 #include "factories.h"
+#include "item_time.h"
 #include "project_json.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
 
 using namespace ruvo;
 
@@ -191,4 +196,37 @@ TEST(ProjectJson, AFileWithAFieldOfTheWrongTypeIsUnreadable) {
          {std::string("{\"id\":"), std::string("not json"), std::string(""),
           std::string(100000, '[') + std::string(100000, ']')})
         EXPECT_THROW(readProjectJson(text), ProjectFormatError) << text.substr(0, 10);
+}
+
+// Infinity from a crafted file or from arithmetic on huge values: never read,
+// never written (it would be written as null and the project lost).
+TEST(ProjectJson, NumbersThatAreNotFiniteAreNeitherReadNorWritten) {
+    const std::string good = writeProjectJson(richProject());
+    for (const auto& [field, replacement] : std::vector<std::pair<std::string, std::string>>{
+             {"\"fps\":30", "\"fps\":1e400"},
+             {"\"fps\":30", "\"fps\":-1e400"},
+             {"\"schemaVersion\":1", "\"schemaVersion\":1,\"desconocido\":[1e999]"}}) {
+        std::string crafted = good;
+        const auto at = crafted.find(field);
+        ASSERT_NE(at, std::string::npos) << field;
+        crafted.replace(at, field.size(), replacement);
+        EXPECT_THROW(readProjectJson(crafted), ProjectFormatError) << replacement;
+    }
+
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const auto& [name, poison] :
+         std::vector<std::pair<std::string, std::function<void(Project&)>>>{
+             {"duration",
+              [&](Project& p) { durationOf(p.tracks[0].write().items[0].write()) = inf; }},
+             {"amount", [&](Project& p) { p.canvas.background.amount = -inf; }},
+             {"fps", [&](Project& p) { p.canvas.fps = std::nan(""); }}}) {
+        Project broken = richProject();
+        poison(broken);
+        try {
+            writeProjectJson(broken);
+            ADD_FAILURE() << name << " was written";
+        } catch (const ProjectFormatError& error) {
+            EXPECT_EQ(std::string(error.what()), "el campo «" + name + "» no es un número finito");
+        }
+    }
 }

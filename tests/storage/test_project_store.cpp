@@ -1,4 +1,5 @@
 #include "factories.h"
+#include "item_time.h"
 #include "project_json.h"
 #include "small_disk.h"
 #include "storage_fixture.h"
@@ -7,9 +8,9 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <sys/resource.h>
 
 using namespace ruvo;
 namespace fs = std::filesystem;
@@ -111,10 +112,10 @@ TEST_F(StorageFixture, AFailedWriteLeavesThePreviousDocument) {
         failed = save(project);
     }
     ASSERT_FALSE(failed.ok());
-    EXPECT_NE(failed.error.find(project.id + "/project.json: "), std::string::npos)
-        << failed.error;
+    EXPECT_NE(failed.error.find(project.id + "/project.json: "), std::string::npos) << failed.error;
     EXPECT_EQ(readAll(root() / project.id / "project.json"), before);
-    EXPECT_EQ(folderNames(root() / project.id), (std::vector<std::string>{"media", "project.json"}));
+    EXPECT_EQ(folderNames(root() / project.id),
+              (std::vector<std::string>{"media", "project.json"}));
 
     ASSERT_TRUE(save(project).ok());
     EXPECT_EQ(readProjectJson(readAll(root() / project.id / "project.json")).name, project.name);
@@ -230,9 +231,9 @@ TEST_F(StorageFixture, ListingRemovesTheTemporaryFilesOfAKilledRun) {
     const Snapshot project = createProject("Interrumpido");
     ASSERT_TRUE(save(project).ok());
     const fs::path folder = root() / project->id;
-    const std::vector<std::string> debris = {
-        "project.json.tmp", "project.json.ruvo-0123456789abcdef-7.tmp",
-        "media/clip.mp4.ruvo-fedcba9876543210-0.tmp"};
+    const std::vector<std::string> debris = {"project.json.tmp",
+                                             "project.json.ruvo-0123456789abcdef-7.tmp",
+                                             "media/clip.mp4.ruvo-fedcba9876543210-0.tmp"};
     const std::vector<std::string> kept = {"media/clip.mp4", "media/notas.tmp",
                                            "media/x.ruvo-nohex-1.tmp"};
     for (const auto& name : debris)
@@ -304,4 +305,102 @@ TEST_F(StorageFixture, NamedPipesInPlaceOfFilesNeverHoldTheQueue) {
     EXPECT_TRUE(await<std::monostate>([&](QObject* c, auto reply) {
                     store.remove(good->id, c, std::move(reply));
                 }).ok());
+}
+
+TEST_F(StorageFixture, ADocumentThatCouldNotBeReadBackIsNotSaved) {
+    Project project = createProject("Enorme");
+    project.tracks[1].write().items.emplace_back(createTextItem("hola", 0, 1e308));
+    ASSERT_TRUE(save(project).ok());
+    const std::string before = readAll(root() / project.id / "project.json");
+    durationOf(project.tracks[1].write().items[0].write()) *= 10; // overflows to infinity
+    const Done failed = save(project);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error, "el campo «duration» no es un número finito");
+    EXPECT_EQ(readAll(root() / project.id / "project.json"), before);
+    ASSERT_TRUE(listSorted().ok());
+    EXPECT_EQ(listSorted().value->size(), 1u);
+}
+
+// A project.json of 1 GB that takes no disk space (sparse), and one just
+// past the bound: neither is read, the others list as before.
+TEST_F(StorageFixture, AProjectFileBeyondAnyRealSizeIsNotRead) {
+    const Snapshot good = createProject("Bueno");
+    ASSERT_TRUE(save(good).ok());
+    for (const auto& [folder, bytes] : {std::pair{"enorme", std::uintmax_t(1) << 30},
+                                        std::pair{"justo", std::uintmax_t(64 << 20) + 1}}) {
+        writeAll(root() / folder / "project.json", writeProjectJson(*good));
+        fs::resize_file(root() / folder / "project.json", bytes);
+    }
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const auto listed = listSorted();
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    ASSERT_TRUE(listed.ok());
+    ASSERT_EQ(listed.value->size(), 1u);
+    EXPECT_EQ((*listed.value)[0]->id, good->id);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "KB of peak memory the list took";
+
+    const host::FileService files({data});
+    try {
+        files.readTextFile(root() / "justo" / "project.json", 64 << 20);
+        ADD_FAILURE() << "read";
+    } catch (const host::HostError& error) {
+        EXPECT_NE(std::string(error.what()).find("justo/project.json: ocupa más de 67108864 bytes"),
+                  std::string::npos)
+            << error.what();
+    }
+}
+
+// A link placed in a project's media folder, leading to another file inside
+// the allowed folders: neither read through nor written through.
+TEST_F(StorageFixture, LinksInTheMediaFolderLeadNowhere) {
+    const Snapshot project = createProject("Enlaces");
+    ASSERT_TRUE(save(project).ok());
+    writeAll(data / "otro.txt", "de otro");
+    const fs::path media = root() / project->id / "media";
+    fs::create_symlink(data / "otro.txt", media / "a.mp4");
+    fs::create_symlink(data / "otro.txt", media / "b.mp4");
+
+    const auto located = await<MediaLocation>([&](QObject* c, auto reply) {
+        store.locate(project->id, "media/a.mp4", c, std::move(reply));
+    });
+    EXPECT_FALSE(located.ok());
+    EXPECT_NE(located.error.find("a.mp4: es un enlace simbólico"), std::string::npos)
+        << located.error;
+
+    writeAll(data / "elegido.mov", "la copia");
+    const Done copied = await<std::monostate>([&](QObject* c, auto reply) {
+        store.copyMedia(project->id, "media/b.mp4", data / "elegido.mov", c, std::move(reply));
+    });
+    ASSERT_TRUE(copied.ok()) << copied.error;
+    EXPECT_FALSE(fs::is_symlink(media / "b.mp4"));
+    EXPECT_EQ(readAll(media / "b.mp4"), "la copia");
+    EXPECT_EQ(readAll(data / "otro.txt"), "de otro");
+}
+
+QStringList g_logged;
+
+// The screen that asked may be gone when the answer comes: the answer is
+// then dropped, but a failure in it still reaches the console.
+TEST_F(StorageFixture, AFailureWhoseReceiverIsGoneIsLogged) {
+    g_logged.clear();
+    const auto previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { g_logged.append(text); });
+    bool replied = false;
+    {
+        QObject gone;
+        Project escaping = createProject("fuera");
+        escaping.id = "../fuera";
+        store.save(escaping, &gone, [&](const Done&) { replied = true; });
+    }
+    // Replies come in order: once this one is here, the dropped one was handled.
+    ASSERT_TRUE(await<std::monostate>([&](QObject* c, auto reply) {
+                    store.remove(newId(), c, std::move(reply));
+                }).ok());
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(replied);
+    ASSERT_EQ(g_logged.size(), 1);
+    EXPECT_TRUE(g_logged[0].startsWith("[proyectos] error sin destinatario: El identificador"))
+        << g_logged[0].toStdString();
 }

@@ -4,12 +4,14 @@
 //   ruvo_screenshot <state> <width>x<height> <file.png>
 // States: home-empty, home-projects, home-confirm, home-busy, sheet,
 // toast-info, toast-error, export-pick, export-run, export-done,
-// export-error, icons.
+// export-error, editor (a real clip and a photo imported, a frozen frame
+// selected and its toast), icons.
 
 #include "app_harness.h"
 #include "icon_set.h"
 #include "sample_projects.h"
 #include "shown_dialog.h"
+#include "spanish_translations.h"
 
 #include <QApplication>
 #include <QQmlComponent>
@@ -139,6 +141,7 @@ int iconSheet(const QSize& size, const QString& file) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    ruvo::installSpanishTranslations(application);
     const QStringList args = application.arguments();
     if (args.size() != 4) {
         std::fprintf(stderr, "uso: ruvo_screenshot <estado> <ancho>x<alto> <archivo.png>\n");
@@ -225,6 +228,23 @@ int main(int argc, char** argv) {
              std::ofstream(app.projectsRoot()) << "no es una carpeta";
              app.state->home()->reload();
              return QTest::qWaitFor([&] { return app.state->toast()->visible(); }, 5000);
+         }},
+        {"editor",
+         [&] {
+             if (!app.openNewProject()) return false;
+             auto* editor = app.state->editor();
+             const auto media = [](const char* name) {
+                 return QUrl::fromLocalFile(QString(RUVO_MEDIA_FIXTURES "/") + name);
+             };
+             editor->importFiles({media("clip_h264.mp4"), media("photo.jpg")}, 0, "main");
+             if (!QTest::qWaitFor([&] { return editor->mainClips().size() == 2; }, 10000))
+                 return false;
+             editor->seek(2.5e6);
+             editor->selectUnderPlayhead();
+             editor->freeze();
+             // The still and the filmstrip arrive in the background.
+             QTest::qWait(1500);
+             return editor->hasSelection() && app.state->toast()->visible();
          }},
         {"export-pick", [&] { return openExport(plain); }},
         {"export-run",

@@ -112,7 +112,10 @@ class AppRootTest : public QObject {
         QVERIFY(app.openNewProject());
         addText(app, "Hola");
         const auto id = (*app.state->editorStore().project())->id;
-        fs::create_directories(app.projectsRoot() / id / "project.json.tmp");
+        // A folder where the document must go.
+        const fs::path document = app.projectsRoot() / id / "project.json";
+        fs::remove(document);
+        fs::create_directories(document / "x");
 
         app.click(app.one("Cerrar y volver a mis videos"));
         QTRY_VERIFY(app.state->toast()->visible());
@@ -121,7 +124,7 @@ class AppRootTest : public QObject {
         QVERIFY(app.byObjectName("editorScreen"));
         QVERIFY(app.state->editorStore().project());
 
-        fs::remove(app.projectsRoot() / id / "project.json.tmp");
+        fs::remove_all(document);
         app.click(app.one("Cerrar y volver a mis videos"));
         QTRY_VERIFY(app.byObjectName("homeScreen"));
     }

@@ -134,7 +134,7 @@ TEST_F(HomeControllerTest, DeletingReloadsAndSaysSo) {
     EXPECT_FALSE(fs::exists(root() / a->id));
 }
 
-TEST_F(HomeControllerTest, AFailedDeleteKeepsTheConfirmationAndSaysNothing) {
+TEST_F(HomeControllerTest, AFailedDeleteKeepsTheConfirmationAndSaysWhy) {
     const auto a = saved("a", "2026-12-20T15:00:00.000Z");
     ASSERT_TRUE(reloaded());
     // An id that would lead out of the projects folder is refused by the store.
@@ -147,7 +147,9 @@ TEST_F(HomeControllerTest, AFailedDeleteKeepsTheConfirmationAndSaysNothing) {
     ASSERT_TRUE(until([&] { return replied; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(home.confirming(), escaping);
-    EXPECT_FALSE(toast.visible());
+    EXPECT_EQ(toast.kind(), "error");
+    EXPECT_TRUE(toast.text().startsWith("No pudimos borrar el proyecto: El identificador"))
+        << toast.text().toStdString();
     EXPECT_TRUE(fs::exists(root() / a->id));
 }
 
@@ -204,4 +206,74 @@ TEST_F(HomeControllerTest, ACopiedProjectEditsAndDeletesOnItsOwn) {
     EXPECT_EQ(cardNames(), QStringList{"original"});
     EXPECT_EQ(readAll(folder / "project.json"), originalFile);
     EXPECT_EQ(readAll(folder / "media" / "clip.mp4"), "los medios del original");
+}
+
+// What the screen shows is decided here; the view only binds to it.
+TEST_F(HomeControllerTest, TheBadgeTheEmptyStateAndTheHeroTitle) {
+    EXPECT_EQ(home.countBadge(), "");
+    EXPECT_FALSE(home.showEmptyState()) << "nothing shows before the list is known";
+    EXPECT_EQ(home.heroTitle(), "Nuevo proyecto");
+    EXPECT_EQ(home.defaultAspect(), "9:16");
+    ASSERT_TRUE(reloaded());
+    EXPECT_TRUE(home.showEmptyState());
+    EXPECT_EQ(home.countBadge(), "");
+
+    saved("uno", "2026-12-20T15:00:00.000Z");
+    saved("dos", "2026-12-20T14:00:00.000Z");
+    ASSERT_TRUE(reloaded());
+    EXPECT_FALSE(home.showEmptyState());
+    EXPECT_EQ(home.countBadge(), "2");
+
+    QSignalSpy busy(&home, &HomeController::busyChanged);
+    home.createProject(home.defaultAspect());
+    EXPECT_EQ(home.heroTitle(), QString::fromUtf8("Preparando…"));
+    ASSERT_TRUE(until([&] { return !home.busy(); }));
+    EXPECT_EQ(home.heroTitle(), "Nuevo proyecto");
+    EXPECT_EQ(busy.count(), 2);
+    EXPECT_EQ(detectAspect(*opened.at(0)), "9:16");
+}
+
+TEST_F(HomeControllerTest, AsManyColumnsAsFitAtLeast150Wide) {
+    const struct {
+        qreal width;
+        int columns;
+    } cases[] = {{0, 1},   {149, 1}, {150, 1},  {311, 1}, {312, 2},
+                 {473, 2}, {474, 3}, {1168, 7}, {1200, 7}};
+    for (const auto& c : cases)
+        EXPECT_EQ(home.columnsFor(c.width), c.columns) << c.width;
+}
+
+TEST_F(HomeControllerTest, CardsCarryTheirAccessibleNamesAndWhetherAPictureShows) {
+    Project withThumb = createProject("Con foto");
+    withThumb.updatedAt = "2026-12-20T15:00:00.000Z";
+    MediaAsset picture;
+    picture.id = "m";
+    picture.kind = "image";
+    picture.path = "media/m.jpg";
+    picture.thumb = "data:image/jpeg;base64,/9j/";
+    withThumb.media.write().push_back({"m", picture});
+    ASSERT_TRUE(save(withThumb).ok());
+    Project beacon = withThumb;
+    beacon.id = newId();
+    beacon.name = "Faro";
+    beacon.updatedAt = "2026-12-20T14:00:00.000Z";
+    beacon.media.write()[0].second.write().thumb = "http://127.0.0.1/beacon.jpg";
+    ASSERT_TRUE(save(beacon).ok());
+    saved("Sin foto", "2026-12-20T13:00:00.000Z");
+    ASSERT_TRUE(reloaded());
+
+    const struct {
+        const char* name;
+        bool hasThumb;
+    } expected[] = {{"Con foto", true}, {"Faro", false}, {"Sin foto", false}};
+    ASSERT_EQ(home.projects().size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QVariantMap card = home.projects()[i].toMap();
+        const QString name = QString::fromUtf8(expected[i].name);
+        EXPECT_EQ(card["name"], name);
+        EXPECT_EQ(card["openName"], "Abrir " + name);
+        EXPECT_EQ(card["deleteName"], "Borrar " + name);
+        EXPECT_EQ(card["hasThumb"].toBool(), expected[i].hasThumb) << expected[i].name;
+        EXPECT_EQ(card["thumb"].toString().isEmpty(), !expected[i].hasThumb) << expected[i].name;
+    }
 }

@@ -26,5 +26,6 @@ TEST(StoredImageSource, OnlyTheDataUrlsThisProgramWritesPass) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(storedImageSource(c.stored).isEmpty(), !c.shown) << c.stored;
-    EXPECT_EQ(storedImageSource("data:image/png;base64,iVBORw0K"), "data:image/png;base64,iVBORw0K");
+    EXPECT_EQ(storedImageSource("data:image/png;base64,iVBORw0K"),
+              "data:image/png;base64,iVBORw0K");
 }

@@ -8,9 +8,8 @@ namespace ruvo {
 QString storedImageSource(std::string_view stored) {
     static constexpr std::array<std::string_view, 2> kAccepted = {"data:image/jpeg;base64,",
                                                                   "data:image/png;base64,"};
-    const bool accepted = std::any_of(kAccepted.begin(), kAccepted.end(), [&](auto prefix) {
-        return stored.starts_with(prefix);
-    });
+    const bool accepted = std::any_of(kAccepted.begin(), kAccepted.end(),
+                                      [&](auto prefix) { return stored.starts_with(prefix); });
     if (!accepted) return {};
     return QString::fromUtf8(stored.data(), qsizetype(stored.size()));
 }

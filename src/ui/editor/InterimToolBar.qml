@@ -18,30 +18,41 @@ Rectangle {
         color: Theme.border
     }
 
-    Row {
-        anchors.centerIn: parent
-        spacing: bar.wide ? 4 : 0
-        IconButton {
-            anchors.verticalCenter: parent.verticalCenter
-            visible: bar.editor.hasSelection
-            iconName: "back"
-            Accessible.name: "Quitar selección"
-            onClicked: {
-                bar.editor.select("")
-                bar.editor.closePanel()
+    // Centred when the tools fit, else scrolled sideways.
+    Flickable {
+        anchors.fill: parent
+        contentWidth: Math.max(width, tools.width + 16)
+        contentHeight: height
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        Row {
+            id: tools
+            anchors.centerIn: parent
+            spacing: bar.wide ? 4 : 0
+            IconButton {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: bar.editor.hasSelection
+                iconName: "back"
+                Accessible.name: "Quitar selección"
+                onClicked: {
+                    bar.editor.select("")
+                    bar.editor.closePanel()
+                }
             }
-        }
-        Repeater {
-            model: bar.editor.tools
-            delegate: ToolButton {
-                required property var modelData
-                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-                objectName: "tool." + modelData.id
-                wide: bar.wide
-                text: modelData.label
-                iconName: modelData.icon
-                enabled: modelData.enabled
-                onClicked: bar.editor.runTool(modelData.id)
+            Repeater {
+                model: bar.editor.tools
+                delegate: ToolButton {
+                    required property var modelData
+                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                    objectName: "tool." + modelData.id
+                    wide: bar.wide
+                    text: modelData.label
+                    iconName: modelData.icon
+                    enabled: modelData.enabled
+                    onClicked: bar.editor.runTool(modelData.id)
+                }
             }
         }
     }

@@ -4,23 +4,13 @@ import QtQuick.Templates as T
 import Ruvo
 
 // The project's media in a two-column grid; a tile adds its media at the
-// playhead. Files dropped here are imported like the picker's.
+// playhead. Files dropped here reach the screen's drop area below it.
 Rectangle {
     id: bin
     required property EditorController editor
     color: Theme.surface
     Accessible.role: Accessible.Pane
     Accessible.name: "Medios del proyecto"
-
-    DropArea {
-        anchors.fill: parent
-        keys: ["text/uri-list"]
-        onDropped: (drop) => {
-            if (!drop.hasUrls) return
-            bin.editor.importFiles(drop.urls, bin.editor.playhead, "main")
-            drop.accept(Qt.CopyAction)
-        }
-    }
 
     Item {
         id: heading

@@ -62,9 +62,8 @@ void EditorController::begin(Snapshot project) {
     m_editor.open(std::move(project));
     m_autosaveTimer = m_timers();
     m_autosave = std::make_unique<Autosave>(
-        m_editor, m_store, *m_autosaveTimer, [this](const std::string& message) {
-            m_toast.showError(QStringLiteral("No pudimos guardar el proyecto: ") +
-                              QString::fromStdString(message));
+        m_editor, m_store, *m_autosaveTimer, [this](const std::string& error) {
+            m_toast.showError("No pudimos guardar el proyecto: " + QString::fromStdString(error));
         });
     requestFilmstrips();
     emit panelChanged();
@@ -482,7 +481,13 @@ void EditorController::importFiles(const QList<QUrl>& files, double timeMicros,
     if (picked.empty()) return;
     pause();
     const std::string projectId = (*project)->id;
-    ruvo::importFiles(m_store, projectId, std::move(picked), roundHalfUp(timeMicros), *lane,
+    // Copies go into this project's folder through the store.
+    CopyMedia copy = [this, projectId](const std::string& path, const std::filesystem::path& source,
+                                       std::shared_ptr<const std::atomic<bool>> cancelled,
+                                       QObject* context, Reply<std::monostate> reply) {
+        m_store.copyMedia(projectId, path, source, context, std::move(reply), std::move(cancelled));
+    };
+    ruvo::importFiles(m_media, std::move(copy), std::move(picked), roundHalfUp(timeMicros), *lane,
                       &m_context, [this, projectId, lane](ImportResult result) {
                           for (const auto& warning : result.warnings)
                               m_toast.showError(QString::fromStdString(warning));
@@ -568,12 +573,13 @@ void EditorController::transitionAt(const QString& itemId) {
     setOpenPanel(QStringLiteral("transition"));
 }
 
+// The buttons rest during playback; the keys act then too.
 void EditorController::undo() {
-    if (canUndo()) m_editor.undo();
+    m_editor.undo();
 }
 
 void EditorController::redo() {
-    if (canRedo()) m_editor.redo();
+    m_editor.redo();
 }
 
 void EditorController::escape() {

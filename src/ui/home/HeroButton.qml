@@ -7,6 +7,8 @@ import Ruvo
 T.AbstractButton {
     id: control
     property bool busy: false
+    // What the button says, busy or not (the controller's heroTitle).
+    property string title
 
     implicitHeight: Math.max(96, texts.implicitHeight + 40)
     enabled: !busy
@@ -15,7 +17,7 @@ T.AbstractButton {
     Accessible.name: "Nuevo proyecto"
     // Qt 6.4 has no busy state for assistive technology; the description
     // carries it.
-    Accessible.description: busy ? "Preparando…" : ""
+    Accessible.description: busy ? title : ""
     scale: down ? 0.97 : 1
     Behavior on scale { NumberAnimation { duration: Theme.motionFast } }
 
@@ -71,7 +73,7 @@ T.AbstractButton {
                     objectName: "heroTitle"
                     width: parent.width
                     elide: Text.ElideRight
-                    text: control.busy ? "Preparando…" : "Nuevo proyecto"
+                    text: control.title
                     font: Theme.xl
                     color: Theme.textOnAccent
                 }

@@ -42,7 +42,8 @@ Item {
                 HeroButton {
                     width: parent.width
                     busy: screen.home.busy
-                    onClicked: screen.home.createProject("9:16")
+                    title: screen.home.heroTitle
+                    onClicked: screen.home.createProject(screen.home.defaultAspect)
                 }
 
                 Row {
@@ -77,7 +78,7 @@ Item {
                     Rectangle {
                         objectName: "projectCount"
                         anchors.verticalCenter: parent.verticalCenter
-                        visible: screen.home.projects.length > 0
+                        visible: screen.home.countBadge !== ""
                         width: Math.max(height, count.implicitWidth + 16)
                         height: 22
                         radius: height / 2
@@ -85,7 +86,7 @@ Item {
                         Text {
                             id: count
                             anchors.centerIn: parent
-                            text: screen.home.projects.length
+                            text: screen.home.countBadge
                             font: Theme.xs
                             color: Theme.textMuted
                         }
@@ -94,7 +95,7 @@ Item {
 
                 Column {
                     objectName: "emptyState"
-                    visible: screen.home.loaded && screen.home.projects.length === 0
+                    visible: screen.home.showEmptyState
                     width: parent.width
                     topPadding: 32
                     bottomPadding: 32
@@ -127,8 +128,8 @@ Item {
                     objectName: "projectGrid"
                     readonly property real cellWidth: (width - (columns - 1) * columnSpacing) / columns
                     width: parent.width
-                    columns: Math.max(1, Math.floor((width + columnSpacing) / (150 + columnSpacing)))
-                    columnSpacing: 12
+                    columns: screen.home.columnsFor(width)
+                    columnSpacing: screen.home.cardSpacing
                     rowSpacing: 16
                     Repeater {
                         model: screen.home.projects
@@ -138,6 +139,9 @@ Item {
                             width: Math.floor(grid.cellWidth)
                             name: modelData.name
                             thumb: modelData.thumb
+                            hasThumb: modelData.hasThumb
+                            openName: modelData.openName
+                            deleteName: modelData.deleteName
                             aspect: modelData.aspect
                             duration: modelData.duration
                             updated: modelData.updated

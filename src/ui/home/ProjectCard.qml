@@ -8,6 +8,9 @@ Item {
     id: card
     property string name
     property string thumb
+    property bool hasThumb: false
+    property string openName
+    property string deleteName
     property string aspect
     property string duration
     property string updated
@@ -25,7 +28,7 @@ Item {
         height: width
         focusPolicy: Qt.StrongFocus
         Accessible.role: Accessible.Button
-        Accessible.name: "Abrir " + card.name
+        Accessible.name: card.openName
         onClicked: card.open()
         scale: down ? 0.97 : 1
         Behavior on scale { NumberAnimation { duration: Theme.motionFast } }
@@ -39,7 +42,7 @@ Item {
             Image {
                 objectName: "cardThumb"
                 anchors.fill: parent
-                visible: card.thumb !== ""
+                visible: card.hasThumb
                 source: card.thumb
                 fillMode: Image.PreserveAspectCrop
                 asynchronous: true
@@ -47,7 +50,7 @@ Item {
             }
             CornerMask {
                 anchors.fill: parent
-                visible: card.thumb !== ""
+                visible: card.hasThumb
                 radius: Theme.radiusMd
                 color: Theme.bg
             }
@@ -114,7 +117,7 @@ Item {
             anchors.right: parent.right
             small: true
             iconName: "trash"
-            Accessible.name: "Borrar " + card.name
+            Accessible.name: card.deleteName
             onClicked: card.askDelete()
         }
     }
@@ -129,7 +132,7 @@ Item {
         border.width: 1
         border.color: Theme.border
         Accessible.role: Accessible.AlertMessage
-        Accessible.name: "Borrar " + card.name
+        Accessible.name: card.deleteName
 
         // The cover takes the clicks that would reach the card under it.
         MouseArea {

@@ -4,6 +4,9 @@
 #include "project_card.h"
 #include "project_name.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace ruvo {
 
 HomeController::HomeController(DesktopProjectStore& store, Toast& toast, Open open, Clock clock,
@@ -20,6 +23,18 @@ QVariantList HomeController::quickFormats() const {
             format("1:1", "square", "Cuadrado", "1:1 · feed")};
 }
 
+QString HomeController::heroTitle() const {
+    return m_busy ? QStringLiteral("Preparando…") : QStringLiteral("Nuevo proyecto");
+}
+
+QString HomeController::countBadge() const {
+    return m_cards.isEmpty() ? QString() : QString::number(m_cards.size());
+}
+
+int HomeController::columnsFor(qreal width) const {
+    return std::max(1, int(std::floor((width + kCardSpacing) / (kMinCardWidth + kCardSpacing))));
+}
+
 void HomeController::reload() {
     listProjects(m_store, this, [this](Outcome<std::vector<Snapshot>> outcome) {
         m_projects = outcome.value.value_or(std::vector<Snapshot>{});
@@ -33,9 +48,12 @@ void HomeController::reload() {
             m_cards.append(QVariantMap{{"id", card.id},
                                        {"name", card.name},
                                        {"thumb", card.thumb},
+                                       {"hasThumb", !card.thumb.isEmpty()},
                                        {"aspect", card.aspect},
                                        {"duration", card.duration},
-                                       {"updated", card.updated}});
+                                       {"updated", card.updated},
+                                       {"openName", "Abrir " + card.name},
+                                       {"deleteName", "Borrar " + card.name}});
         }
         m_loaded = true;
         emit projectsChanged();
@@ -72,7 +90,12 @@ void HomeController::askDelete(const QString& id) {
 
 void HomeController::deleteProject(const QString& id) {
     m_store.remove(id.toStdString(), this, [this](const Outcome<std::monostate>& outcome) {
-        if (!outcome.ok()) return;
+        if (!outcome.ok()) {
+            // The confirmation stays, so the user can try again.
+            m_toast.showError("No pudimos borrar el proyecto: " +
+                              QString::fromStdString(outcome.error));
+            return;
+        }
         setConfirming({});
         reload();
         m_toast.show(QStringLiteral("Video borrado"));

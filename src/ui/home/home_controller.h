@@ -25,15 +25,26 @@ class HomeController : public QObject {
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QString confirming READ confirming NOTIFY confirmingChanged)
     Q_PROPERTY(QVariantList quickFormats READ quickFormats CONSTANT)
+    Q_PROPERTY(QString defaultAspect READ defaultAspect CONSTANT)
+    Q_PROPERTY(QString heroTitle READ heroTitle NOTIFY busyChanged)
+    Q_PROPERTY(QString countBadge READ countBadge NOTIFY projectsChanged)
+    Q_PROPERTY(bool showEmptyState READ showEmptyState NOTIFY projectsChanged)
+    Q_PROPERTY(qreal cardSpacing READ cardSpacing CONSTANT)
   public:
+    // The narrowest a card may be, and the gap between cards.
+    static constexpr qreal kMinCardWidth = 150;
+    static constexpr qreal kCardSpacing = 12;
+
     using Clock = std::function<QDateTime()>;
     using Open = std::function<void(Snapshot)>;
 
     HomeController(DesktopProjectStore& store, Toast& toast, Open open,
                    Clock clock = &QDateTime::currentDateTime, QObject* parent = nullptr);
 
-    // Each entry a card: id, name, thumb, aspect, duration, updated. The
-    // relative times are those of the moment the list was loaded.
+    // Each entry a card: id, name, thumb (a picture of our own or empty),
+    // hasThumb, aspect, duration, updated, and the accessible names
+    // openName and deleteName. The relative times are those of the moment
+    // the list was loaded.
     QVariantList projects() const { return m_cards; }
     // False until the first list has arrived, so that nothing shows before.
     bool loaded() const { return m_loaded; }
@@ -42,6 +53,17 @@ class HomeController : public QObject {
     QString confirming() const { return m_confirming; }
     // aspect, icon, label and hint of each quick format button.
     QVariantList quickFormats() const;
+    // What the large new-project button creates.
+    QString defaultAspect() const { return QStringLiteral("9:16"); }
+    // The large button's title: it says when a project is being prepared.
+    QString heroTitle() const;
+    // The number of projects beside the heading, or empty when none shows.
+    QString countBadge() const;
+    // "Aún no tienes proyectos." shows once the list is known to be empty.
+    bool showEmptyState() const { return m_loaded && m_cards.isEmpty(); }
+    qreal cardSpacing() const { return kCardSpacing; }
+    // As many columns of cards as fit in width, at least one.
+    Q_INVOKABLE int columnsFor(qreal width) const;
     const std::vector<Snapshot>& listed() const { return m_projects; }
 
     Q_INVOKABLE void reload();
@@ -52,7 +74,8 @@ class HomeController : public QObject {
     // Shows that project's delete confirmation, hiding any other.
     Q_INVOKABLE void askDelete(const QString& id);
     Q_INVOKABLE void cancelDelete() { setConfirming({}); }
-    // Removes the project; the confirmation stays open when that fails.
+    // Removes the project; when that fails the confirmation stays open and
+    // an error toast gives the reason.
     Q_INVOKABLE void deleteProject(const QString& id);
 
   signals:

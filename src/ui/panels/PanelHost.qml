@@ -15,9 +15,12 @@ ToolPanel {
     title: chosen.title
     onCloseRequested: host.editor.closePanel()
 
+    // Only the host on screen holds a panel: the screen has one for each
+    // arrangement, and a hidden one would draw tiles and hold a recorder of
+    // its own. A take running when the arrangement changes ends and is added.
     Loader {
         width: parent.width
-        source: chosen.view
+        source: host.visible ? chosen.view : ""
         onLoaded: {
             item.editor = host.editor
             item.wide = Qt.binding(() => host.wide)

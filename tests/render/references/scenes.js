@@ -25,6 +25,26 @@ function picture() {
   return c;
 }
 
+// A dark picture with a band of fine white strokes, like a caption burnt
+// into a video: shrunk to 48 x 27 tiles, each tile should be its mean.
+function strokes() {
+  const c = document.createElement('canvas');
+  c.width = 480; c.height = 270;
+  const g = c.getContext('2d');
+  const data = g.createImageData(480, 270);
+  for (let y = 0; y < 270; ++y)
+    for (let x = 0; x < 480; ++x) {
+      const i = (y * 480 + x) * 4;
+      const white = y >= 90 && y < 180 && x >= 60 && x < 420 && (x * 7 + y * 3) % 11 < 4;
+      data.data[i] = white ? 255 : 20 + (x * 60 / 480 | 0);
+      data.data[i + 1] = white ? 255 : 30;
+      data.data[i + 2] = white ? 255 : 60 + (y * 60 / 270 | 0);
+      data.data[i + 3] = 255;
+    }
+  g.putImageData(data, 0, 0);
+  return c;
+}
+
 function scenes() {
   const pic = picture();
   const list = [];
@@ -93,6 +113,18 @@ function scenes() {
     ctx.shadowOffsetY = 4;
     ctx.fillStyle = '#ffffff';
     ctx.fillText('Sombra', 100, 40);
+  });
+  // The pixelated effect of a clip filling a 480 x 270 frame. The tiles are
+  // shrunk at the high smoothing quality, which filters over every pixel
+  // they cover (the default one samples a few and breaks the strokes up).
+  add('pixel_strokes', 480, 270, ctx => {
+    const tiles = document.createElement('canvas');
+    tiles.width = 48; tiles.height = 27;
+    const g = tiles.getContext('2d');
+    g.imageSmoothingQuality = 'high';
+    g.drawImage(strokes(), 0, 0, 48, 27);
+    ctx.imageSmoothingEnabled = false;
+    ctx.drawImage(tiles, 0, 0, 480, 270);
   });
   return list;
 }

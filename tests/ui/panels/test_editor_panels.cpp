@@ -1,4 +1,5 @@
 #include "app_harness.h"
+#include "panel_fixtures.h"
 
 #include "factories.h"
 #include "finders.h"
@@ -87,6 +88,37 @@ class EditorPanelsTest : public QObject {
         QCOMPARE(sticker.transform.scale, 1.01);
 
         app.click(app.one("Listo"));
+        QTRY_COMPARE(app.state->editor()->openPanel(), QString());
+    }
+
+    void theBarShowsTheToolsOfTheSelection() {
+        AppHarness app;
+        QVERIFY(app.openNewProject());
+        app.state->editorStore().edit([](Project& p) {
+            const Project kinds = fixtures::everyKind();
+            p.media = kinds.media;
+            p.tracks = kinds.tracks;
+        });
+        const std::pair<const char*, QStringList> cases[] = {
+            {"", {"edit", "audio", "text", "captions", "sticker", "overlay", "effect", "filter",
+                  "adjust", "ratio", "canvas", "add"}},
+            {"t1", {"edit", "textStyle", "anim", "transform", "split", "dup", "del"}},
+            {"s1", {"anim", "transform", "split", "dup", "del"}},
+            {"sub1", {"edit", "textStyle", "captions", "anim", "transform", "split", "dup", "del"}},
+            {"v1", {"split", "anim", "filter", "adjust", "effect", "speed", "volume", "transform",
+                    "transition", "extract", "freeze", "mute", "dup", "del"}},
+            {"p1", {"split", "anim", "filter", "adjust", "effect", "transform", "dup", "del"}},
+            {"a1", {"split", "volume", "speed", "mute", "dup", "del"}},
+        };
+        for (const auto& [selection, tools] : cases) {
+            app.state->editor()->select(selection);
+            QTRY_COMPARE(toolIds(app), tools);
+        }
+        // A tool that toggles a panel opens it, and shows as active.
+        app.click(app.one("Volumen", "tool.volume"));
+        QTRY_COMPARE(app.state->editor()->openPanel(), QString("volume"));
+        QVERIFY(app.one("Volumen", "tool.volume")->property("active").toBool());
+        app.click(app.one("Volumen", "tool.volume"));
         QTRY_COMPARE(app.state->editor()->openPanel(), QString());
     }
 
