@@ -1,6 +1,7 @@
 #include "yuv_picture.h"
 
 #include "row_bands.h"
+#include "vector_clones.h"
 
 #include <QImage>
 
@@ -42,7 +43,7 @@ inline std::uint8_t chroma(int kr, int kg, int kb, int r, int g, int b) {
 
 // The rows run on the processor's widest vectors where it has AVX2, whose
 // 32-bit products the default target lacks.
-__attribute__((target_clones("avx2", "default"))) void
+RUVO_VECTOR_CLONES void
 lumaRow(const std::uint32_t* __restrict pixels, std::uint8_t* __restrict out, int width) {
     for (int x = 0; x < width; ++x)
         out[x] = luma(pixels[x]);
@@ -50,7 +51,7 @@ lumaRow(const std::uint32_t* __restrict pixels, std::uint8_t* __restrict out, in
 
 // Chroma of the 2 x 2 blocks of two rows; an odd last column pairs with
 // itself.
-__attribute__((target_clones("avx2", "default"))) void
+RUVO_VECTOR_CLONES void
 chromaRow(const std::uint32_t* __restrict top, const std::uint32_t* __restrict bottom,
           std::uint8_t* __restrict u, std::uint8_t* __restrict v, int width) {
     const int blocks = width / 2;

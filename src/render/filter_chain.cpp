@@ -1,6 +1,7 @@
 #include "filter_chain.h"
 
 #include "row_bands.h"
+#include "vector_clones.h"
 
 #include <algorithm>
 #include <array>
@@ -153,7 +154,7 @@ std::vector<ColorMatrix> foldRuns(FilterChain::const_iterator first,
 // out one channel after another, so that the arithmetic runs on vectors;
 // the processor's widest vectors are used where it has AVX2 (without fused
 // multiply-add, so that every processor gets the same bits).
-__attribute__((target_clones("avx2", "default"))) void
+RUVO_VECTOR_CLONES void
 matrixLine(QRgb* px, int w, const ColorMatrix* runs, std::size_t count) {
     constexpr int kBlock = 64;
     alignas(32) float r[kBlock], g[kBlock], b[kBlock], a[kBlock];
@@ -291,7 +292,7 @@ void boxRow(const std::uint8_t* __restrict src, std::uint8_t* __restrict dst, in
 // that entered `size` steps before leaves it; `ring` keeps the lines inside
 // the window, one slot per step modulo the size. Every lane is independent,
 // so the work runs on vectors.
-__attribute__((target_clones("avx2", "default"))) void
+RUVO_VECTOR_CLONES void
 columnStep(const std::uint8_t* __restrict in, std::uint8_t* __restrict slot,
            std::uint32_t* __restrict sum, std::uint8_t* __restrict out, int n, float inv) {
     if (in) {
@@ -421,7 +422,7 @@ namespace {
 
 // Adds a line of n bytes to n column sums; every lane is independent, so
 // the work runs on vectors.
-__attribute__((target_clones("avx2", "default"))) void
+RUVO_VECTOR_CLONES void
 addLine(std::uint32_t* __restrict sums, const std::uint8_t* __restrict line, int n) {
     for (int i = 0; i < n; ++i)
         sums[i] += line[i];

@@ -1,6 +1,7 @@
 #include "subpixel_shift.h"
 
 #include "row_bands.h"
+#include "vector_clones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,7 @@ namespace {
 // One line of bytes (four lanes a pixel) mixed with the line moved one pixel
 // right, the weight of the moved one `w` in 1/256; `n` lanes out of a line
 // of n - 4 lanes in.
-__attribute__((target_clones("avx2", "default"))) void mixAcross(const std::uint8_t* __restrict in,
+RUVO_VECTOR_CLONES void mixAcross(const std::uint8_t* __restrict in,
                                                                  std::uint16_t* __restrict out,
                                                                  int n, std::uint32_t w) {
     const std::uint32_t iw = 256 - w;
@@ -28,7 +29,7 @@ __attribute__((target_clones("avx2", "default"))) void mixAcross(const std::uint
 }
 
 // Two mixed lines mixed down, the weight of the upper one `w` in 1/256.
-__attribute__((target_clones("avx2", "default"))) void
+RUVO_VECTOR_CLONES void
 mixDown(const std::uint16_t* __restrict upper, const std::uint16_t* __restrict lower,
         std::uint8_t* __restrict out, int n, std::uint32_t w) {
     const std::uint32_t iw = 256 - w;

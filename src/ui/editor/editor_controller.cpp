@@ -191,7 +191,13 @@ void EditorController::setWindowSize(double width, double height) {
 
 void EditorController::onStoreChanged() {
     if (!m_editor.selectedId() && needsSelection(m_openPanel)) setOpenPanel({});
+    const auto& project = m_editor.project();
+    const DocumentKey document{project ? &**project : nullptr, m_editor.selectedId(), playing()};
     emit changed();
+    if (!(document == m_lastDocument)) {
+        m_lastDocument = document;
+        emit documentChanged();
+    }
     if (!m_editor.project()) return;
     scheduleStill();
     requestFilmstrips();

@@ -53,14 +53,14 @@ class EditorController : public QObject {
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY changed)
     Q_PROPERTY(QString openPanel READ openPanel WRITE setOpenPanel NOTIFY panelChanged)
     // The media bin and the information view.
-    Q_PROPERTY(QVariantList assets READ assets NOTIFY changed)
-    Q_PROPERTY(QString infoHeading READ infoHeading NOTIFY changed)
-    Q_PROPERTY(QVariantList infoRows READ infoRows NOTIFY changed)
-    Q_PROPERTY(QString infoNote READ infoNote NOTIFY changed)
+    Q_PROPERTY(QVariantList assets READ assets NOTIFY documentChanged)
+    Q_PROPERTY(QString infoHeading READ infoHeading NOTIFY documentChanged)
+    Q_PROPERTY(QVariantList infoRows READ infoRows NOTIFY documentChanged)
+    Q_PROPERTY(QString infoNote READ infoNote NOTIFY documentChanged)
     // The tools that run here, for the plain tool bar.
-    Q_PROPERTY(QVariantList tools READ tools NOTIFY changed)
+    Q_PROPERTY(QVariantList tools READ tools NOTIFY documentChanged)
     // The main lane's clips for the plain timeline strip.
-    Q_PROPERTY(QVariantList mainClips READ mainClips NOTIFY changed)
+    Q_PROPERTY(QVariantList mainClips READ mainClips NOTIFY documentChanged)
     // The arrangement, from the window size.
     Q_PROPERTY(bool wide READ wide NOTIFY arrangementChanged)
     Q_PROPERTY(bool short READ isShort NOTIFY arrangementChanged)
@@ -195,7 +195,13 @@ class EditorController : public QObject {
     QString pickFolder() const;
 
   signals:
+    // Any change of the store, the playhead's included.
     void changed();
+    // A change of the project, the selection or the playing flag: the lists
+    // built from them (media bin, information view, tools, clips) follow
+    // this one only, so that the playhead moving during playback does not
+    // rebuild them.
+    void documentChanged();
     void panelChanged();
     void arrangementChanged();
     void fullscreenChanged();
@@ -244,6 +250,13 @@ class EditorController : public QObject {
     QSet<QString> m_stripsRequested;
     std::deque<std::string> m_stripQueue; // asset ids, one at a time
     bool m_stripRunning = false;
+    // What documentChanged last told about.
+    struct DocumentKey {
+        const Project* project = nullptr;
+        std::optional<std::string> selectedId;
+        bool playing = false;
+        bool operator==(const DocumentKey&) const = default;
+    } m_lastDocument;
     QString m_openPanel;
     QString m_pickAccept = QStringLiteral("video/*,image/*,audio/*");
     QString m_pickTarget = QStringLiteral("main");

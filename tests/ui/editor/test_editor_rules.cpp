@@ -192,16 +192,19 @@ struct EditorControllerTest : StorageFixture {
 TEST_F(EditorControllerTest, CommandsSignalTheirChangesAndToasts) {
     opened(Sample().project);
     QSignalSpy changed(&controller, &EditorController::changed);
+    QSignalSpy document(&controller, &EditorController::documentChanged);
     QSignalSpy panel(&controller, &EditorController::panelChanged);
 
     controller.seek(3 * sec);
     EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(document.count(), 0); // the lists stay as they are
     EXPECT_EQ(controller.playheadText(), "00:03");
     EXPECT_EQ(controller.durationText(), "00:06");
     EXPECT_EQ(controller.selectedId(), "");
 
     controller.split(); // nothing selected: the main clip under the playhead
     EXPECT_EQ(editor.past().size(), 1u);
+    EXPECT_EQ(document.count(), 1);
     controller.seek(4 * sec); // on the boundary
     controller.split();
     EXPECT_EQ(toast.text(), "Mueve el cabezal sobre un clip para dividirlo.");
