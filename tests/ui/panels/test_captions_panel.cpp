@@ -131,6 +131,9 @@ class CaptionsPanelTest : public QObject {
         press(app, "Abajo");
         QVERIFY(app.one("Generar subtítulos")->isEnabled());
 
+        // The picture's own yellow, before there are subtitles to draw.
+        QTRY_VERIFY_WITH_TIMEOUT(highlightPixels(app) >= 0, 10000);
+        const int yellow = highlightPixels(app);
         const auto steps = app.state->editorStore().past().size();
         QStringList phases;
         connect(&app.state->captions(), &captions::CaptionsJob::stateChanged, this, [&] {
@@ -161,7 +164,7 @@ class CaptionsPanelTest : public QObject {
         const Micros during = items[0]->start + (*items[0]->words)[0].start +
                               ((*items[0]->words)[0].end - (*items[0]->words)[0].start) / 2;
         app.state->editor()->seek(double(during));
-        QTRY_VERIFY_WITH_TIMEOUT(highlightPixels(app) > 20, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(highlightPixels(app) > yellow + 50, 10000);
 
         // Restyle and reposition are one step each; undo takes them back.
         press(app, "Neón");
