@@ -1,6 +1,7 @@
 #include "save_dialog.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 
 namespace ruvo::host {
@@ -27,13 +28,34 @@ QString suffixOf(const QStringList& patterns) {
 void SaveDialog::ask(QWidget* parent, const QString& title,
                      const std::filesystem::path& defaultPath, const QString& filterName,
                      const QStringList& patterns, Done done) {
+    ask(parent, title, defaultPath, {{filterName, patterns}}, std::move(done));
+}
+
+void SaveDialog::ask(QWidget* parent, const QString& title,
+                     const std::filesystem::path& defaultPath, const QList<FileType>& types,
+                     Done done) {
     auto* dialog = new QFileDialog(parent, title);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter(
-        QStringLiteral("%1 (%2)").arg(filterName, patterns.join(QLatin1Char(' '))));
-    dialog->setDefaultSuffix(suffixOf(patterns));
+    QStringList filters;
+    for (const FileType& type : types)
+        filters.append(
+            QStringLiteral("%1 (%2)").arg(type.name, type.patterns.join(QLatin1Char(' '))));
+    dialog->setNameFilters(filters);
+    dialog->setDefaultSuffix(types.isEmpty() ? QString() : suffixOf(types.first().patterns));
+    QObject::connect(dialog, &QFileDialog::filterSelected, dialog,
+                     [dialog, filters, types](const QString& filter) {
+                         const auto index = filters.indexOf(filter);
+                         if (index < 0) return;
+                         const QString suffix = suffixOf(types[index].patterns);
+                         dialog->setDefaultSuffix(suffix);
+                         const QStringList chosen = dialog->selectedFiles();
+                         if (suffix.isEmpty() || chosen.isEmpty()) return;
+                         const QFileInfo typed(chosen.first());
+                         if (typed.fileName().isEmpty()) return;
+                         dialog->selectFile(typed.completeBaseName() + u'.' + suffix);
+                     });
     dialog->setDirectory(qtPath(defaultPath.parent_path()));
     dialog->selectFile(qtPath(defaultPath.filename()));
     QObject::connect(dialog, &QDialog::finished, dialog,

@@ -60,7 +60,8 @@ set -e
 # timeout's 124 means the program was still running when it was stopped.
 [[ $status == 124 ]] || { cat "$work/ruvo.log" >&2; fail "the program ended with status $status"; }
 grep -q -i 'error\|no se pudo' "$work/ruvo.log" && { cat "$work/ruvo.log" >&2; fail "the program reported an error"; }
-grep -h "calling init: $root/usr/lib/ruvo/libonnxruntime.so.1" "$work"/ld.* >/dev/null ||
+# The run path $ORIGIN/../lib/ruvo names the folder through usr/bin.
+grep -h -E "calling init: $root/usr/(bin/\.\./)?lib/ruvo/libonnxruntime\.so\.1$" "$work"/ld.* >/dev/null ||
   fail "ONNX Runtime was not loaded from $root/usr/lib/ruvo"
 # In a real X window the task switcher finds the menu entry by WM_CLASS and
 # shows the window's own icon.

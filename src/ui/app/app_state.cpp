@@ -22,7 +22,12 @@ AppState::AppState(Setup setup, QObject* parent)
                       [this](auto bytes, const QString& name, auto done, auto failed) {
                           exporting::saveExportedVideo(m_saveHost, std::move(bytes), name,
                                                        std::move(done), std::move(failed));
-                      }}) {
+                      }}),
+      m_speech(std::move(setup.speech)),
+      m_captions(m_editor, m_media, m_speech,
+                 [this](const QString& text) { m_toast.show(text); }),
+      m_programCaptions{&m_captions, &m_runtime, setup.paths.videos} {
+    installProgramCaptions(&m_programCaptions);
     connect(&m_editorScreen, &EditorController::left, this, [this] {
         show(QStringLiteral("home"));
         m_home.reload();
@@ -32,6 +37,7 @@ AppState::AppState(Setup setup, QObject* parent)
 }
 
 AppState::~AppState() {
+    installProgramCaptions(nullptr);
     m_media.cancelWork();
     if (auto* dialog = m_editorScreen.exportDialog()) dialog->cancel();
     QThreadPool::globalInstance()->waitForDone();

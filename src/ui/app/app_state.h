@@ -2,10 +2,14 @@
 
 // The application-level objects the root view works with: which screen is
 // shown, the toast, the display font request, the editor state, the project
-// storage, the shared media handles and where exported videos are saved.
+// storage, the shared media handles, where exported videos are saved, and
+// the one captions job with the speech worker behind it.
 // The program makes one; tests make their own over a temporary data folder.
 // Interface thread only.
 
+#include "captions_job.h"
+#include "captions_panel_controller.h"
+#include "captions_runtime.h"
 #include "desktop_project_store.h"
 #include "display_font.h"
 #include "editor_controller.h"
@@ -44,6 +48,10 @@ class AppState : public QObject {
         };
         std::unique_ptr<RestartableTimer> toastTimer = std::make_unique<QtRestartableTimer>();
         HomeController::Clock clock = &QDateTime::currentDateTime;
+        // Where the speech model comes from and is cached, read at each new
+        // speech worker.
+        std::function<captions::SpeechWorkerOptions()> speech =
+            &captions::defaultSpeechWorkerOptions;
     };
 
     explicit AppState(Setup setup, QObject* parent = nullptr);
@@ -60,6 +68,8 @@ class AppState : public QObject {
     EditorStore& editorStore() { return m_editor; }
     DesktopProjectStore& projectStore() { return m_store; }
     MediaSources& mediaSources() { return m_media; }
+    captions::CaptionsJob& captions() { return m_captions; }
+    const CaptionsRuntime& captionsRuntime() const { return m_runtime; }
 
   signals:
     void screenChanged();
@@ -76,6 +86,10 @@ class AppState : public QObject {
     DisplayFont m_displayFont;
     HomeController m_home;
     EditorController m_editorScreen;
+    CaptionsRuntime m_runtime;
+    captions::SpeechService m_speech;
+    captions::CaptionsJob m_captions;
+    ProgramCaptions m_programCaptions;
     QString m_screen = QStringLiteral("home");
 };
 

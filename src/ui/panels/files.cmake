@@ -20,6 +20,7 @@ list(APPEND RUVO_UI_QML
     panels/FormatView.qml
     panels/CanvasView.qml
     panels/RecordView.qml
+    panels/CaptionsPanel.qml
 )
 list(APPEND RUVO_UI_SOURCES
     panels/panel_model.h panels/panel_model.cpp
@@ -32,4 +33,6 @@ list(APPEND RUVO_UI_SOURCES
     panels/project_panels.h panels/project_panels.cpp
     panels/filter_tiles.h panels/filter_tiles.cpp
     panels/record_panel.h panels/record_panel.cpp
+    panels/captions_types.h
+    panels/captions_panel_controller.h panels/captions_panel_controller.cpp
 )

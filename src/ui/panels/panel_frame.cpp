@@ -24,7 +24,7 @@ constexpr Kind kKinds[] = {
     {"audio", "Audio", "AudioView.qml"},
     {"sticker", "Stickers", "StickerView.qml"},
     {"record", "Grabar voz", "RecordView.qml"},
-    {"captions", "Subtítulos automáticos", ""},
+    {"captions", "Subtítulos automáticos", "CaptionsPanel.qml"},
 };
 
 const Kind* find(const QString& kind) {

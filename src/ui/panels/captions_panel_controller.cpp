@@ -1,0 +1,158 @@
+#include "captions_panel_controller.h"
+
+#include "caption_building.h"
+#include "editor_controller.h"
+#include "save_dialog.h"
+#include "subtitle_files.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QVariantMap>
+
+#include <cmath>
+
+namespace ruvo {
+
+namespace {
+
+const ProgramCaptions* programCaptions = nullptr;
+
+QString qtPath(const std::filesystem::path& path) {
+    return QFile::decodeName(path.c_str());
+}
+
+} // namespace
+
+void installProgramCaptions(const ProgramCaptions* captions) {
+    programCaptions = captions;
+}
+
+QString runningPercent(const QString& phase, double k, const QString& detail) {
+    if (phase != QLatin1String("listen") && detail.isEmpty()) return {};
+    return QString::number(std::lround(k * 100)) + u'%';
+}
+
+double runningFill(const QString& phase, double k) {
+    if (phase == QLatin1String("audio")) return 0.04;
+    return std::max(4.0, static_cast<double>(std::lround(k * 100))) / 100;
+}
+
+QVariantList captionStyleTiles() {
+    struct Look {
+        std::string_view id;
+        int size;
+        int wordSize;
+        const char* fill;
+        const char* word;
+        bool outline;
+        const char* box;
+        const char* glow;
+    };
+    static constexpr Look looks[] = {
+        {"karaoke", 15, 15, "#FFFFFF", "#FFE14D", true, "", ""},
+        {"highlight", 15, 15, "#FFFFFF", "#FFFFFF", true, "#2F6BFF", ""},
+        {"pop", 17, 20, "#FFFFFF", "#22D3FF", true, "", ""},
+        {"classic", 15, 15, "#FFFFFF", "#FFFFFF", true, "", ""},
+        {"box", 15, 15, "#FFFFFF", "#22D3FF", false, "", ""},
+        {"neon", 15, 15, "#E8FDFF", "#22D3FF", false, "", "#22D3FF"},
+    };
+    QVariantList tiles;
+    for (const captions::CaptionPreset& preset : captions::captionPresets)
+        for (const Look& look : looks)
+            if (look.id == preset.id)
+                tiles.push_back(QVariantMap{
+                    {"id", QString::fromUtf8(preset.id.data(), qsizetype(preset.id.size()))},
+                    {"label",
+                     QString::fromUtf8(preset.label.data(), qsizetype(preset.label.size()))},
+                    {"size", look.size},
+                    {"wordSize", look.wordSize},
+                    {"fill", QString::fromLatin1(look.fill)},
+                    {"word", QString::fromLatin1(look.word)},
+                    {"outline", look.outline},
+                    {"box", QString::fromLatin1(look.box)},
+                    {"glow", QString::fromLatin1(look.glow)}});
+    return tiles;
+}
+
+CaptionsPanelController::CaptionsPanelController(QObject* parent) : QObject(parent) {
+    if (programCaptions) m_captions = *programCaptions;
+    if (m_captions.job)
+        connect(m_captions.job, &captions::CaptionsJob::stateChanged, this,
+                &CaptionsPanelController::shownChanged);
+    if (m_captions.runtime)
+        connect(m_captions.runtime, &CaptionsRuntime::checkedChanged, this,
+                &CaptionsPanelController::shownChanged);
+}
+
+CaptionsPanelController::~CaptionsPanelController() = default;
+
+void CaptionsPanelController::setEditor(EditorController* editor) {
+    if (editor == m_editor) return;
+    m_editor = editor;
+    m_model.reset();
+    if (m_editor && m_captions.job) {
+        m_model = std::make_unique<captions::CaptionsPanelModel>(m_editor->store(),
+                                                                 *m_captions.job);
+        connect(m_model.get(), &captions::CaptionsPanelModel::projectChanged, this,
+                &CaptionsPanelController::shownChanged);
+    }
+    emit editorChanged();
+    emit shownChanged();
+}
+
+QString CaptionsPanelController::percent() const {
+    if (!job()) return {};
+    return runningPercent(job()->phase(), job()->k(), job()->detail());
+}
+
+double CaptionsPanelController::fill() const {
+    return job() ? runningFill(job()->phase(), job()->k()) : 0;
+}
+
+QString CaptionsPanelController::unavailable() const {
+    const CaptionsRuntime* runtime = m_captions.runtime;
+    if (!runtime || !runtime->checked() || runtime->failure().isEmpty()) return {};
+    return QStringLiteral("Los subtítulos automáticos no funcionan en este equipo: ") +
+           runtime->failure();
+}
+
+bool CaptionsPanelController::canGenerate() const {
+    return m_model && m_model->canGenerate() && unavailable().isEmpty();
+}
+
+void CaptionsPanelController::generate() {
+    if (canGenerate()) m_model->generate();
+}
+
+void CaptionsPanelController::saveSubtitles() {
+    if (!m_editor || !m_editor->store().project()) return;
+    const Snapshot project = *m_editor->store().project();
+    const std::filesystem::path start =
+        m_captions.saveFolder /
+        captions::subtitleFileName(*project, captions::SubtitleFormat::Srt);
+    Toast& toast = m_editor->toast();
+    host::SaveDialog::ask(
+        nullptr, QStringLiteral("Guardar subtítulos"), start,
+        {{QStringLiteral("Subtítulos SRT"), {QStringLiteral("*.srt")}},
+         {QStringLiteral("Subtítulos WebVTT"), {QStringLiteral("*.vtt")}}},
+        [project, &toast](std::optional<std::filesystem::path> chosen) {
+            if (!chosen) return;
+            const auto format = chosen->extension() == ".vtt" ? captions::SubtitleFormat::WebVtt
+                                                              : captions::SubtitleFormat::Srt;
+            const std::string text = captions::subtitleFile(*project, format);
+            QSaveFile file(qtPath(*chosen));
+            const bool written = file.open(QIODevice::WriteOnly) &&
+                                 file.write(text.data(), static_cast<qint64>(text.size())) ==
+                                     static_cast<qint64>(text.size()) &&
+                                 file.commit();
+            if (!written) {
+                toast.showError(QStringLiteral("No se pudieron guardar los subtítulos: ") +
+                                file.errorString());
+                return;
+            }
+            toast.show(QStringLiteral("Subtítulos guardados: ") +
+                       qtPath(chosen->filename()));
+        });
+}
+
+} // namespace ruvo

@@ -1,0 +1,87 @@
+#pragma once
+
+// The captions panel's hold on the program's captions while it is open:
+// the one job, the panel's choices over the open project, whether the
+// recogniser can run on this machine, how a running job is shown, and the
+// subtitles saved as a subtitle file. Interface thread only.
+
+#include "captions_runtime.h"
+#include "captions_types.h"
+
+#include <QObject>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace ruvo {
+
+class EditorController;
+
+// What the program has for the captions panel.
+struct ProgramCaptions {
+    captions::CaptionsJob* job = nullptr;
+    const CaptionsRuntime* runtime = nullptr;
+    std::filesystem::path saveFolder; // where the save dialog starts
+};
+
+// The application state installs its captions for as long as it lives;
+// null takes them away. A panel opened without them shows nothing to do.
+void installProgramCaptions(const ProgramCaptions* captions);
+
+// The head line's right side while running: "37%" in the listen phase or
+// with a detail, otherwise nothing.
+QString runningPercent(const QString& phase, double k, const QString& detail);
+// How full the progress bar is, 0 to 1: 4 % while preparing the audio, then
+// the progress, never under 4 %.
+double runningFill(const QString& phase, double k);
+
+// The style tiles in preset order, each {id, label, size, wordSize, fill,
+// word, outline, box, glow}: how its "Hola tú" preview is drawn (sizes in
+// px, colours as "#RRGGBB", "" for none).
+QVariantList captionStyleTiles();
+
+class CaptionsPanelController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(ruvo::EditorController* editor READ editor WRITE setEditor NOTIFY editorChanged)
+    Q_PROPERTY(ruvo::captions::CaptionsJob* job READ job CONSTANT)
+    // Null until the editor is given.
+    Q_PROPERTY(ruvo::captions::CaptionsPanelModel* model READ model NOTIFY editorChanged)
+    Q_PROPERTY(QString percent READ percent NOTIFY shownChanged)
+    Q_PROPERTY(double fill READ fill NOTIFY shownChanged)
+    // The line saying the captions cannot run here; "" when they can or
+    // while that is being found out.
+    Q_PROPERTY(QString unavailable READ unavailable NOTIFY shownChanged)
+    Q_PROPERTY(bool canGenerate READ canGenerate NOTIFY shownChanged)
+    Q_PROPERTY(QVariantList tiles READ tiles CONSTANT)
+  public:
+    explicit CaptionsPanelController(QObject* parent = nullptr);
+    ~CaptionsPanelController() override;
+
+    EditorController* editor() const { return m_editor; }
+    void setEditor(EditorController* editor);
+    captions::CaptionsJob* job() const { return m_captions.job; }
+    captions::CaptionsPanelModel* model() const { return m_model.get(); }
+    QString percent() const;
+    double fill() const;
+    QString unavailable() const;
+    bool canGenerate() const;
+    QVariantList tiles() const { return captionStyleTiles(); }
+
+    Q_INVOKABLE void generate();
+    // Asks where to save the subtitles as SRT or WebVTT and writes them there.
+    Q_INVOKABLE void saveSubtitles();
+
+  signals:
+    void editorChanged();
+    void shownChanged();
+
+  private:
+    ProgramCaptions m_captions;
+    EditorController* m_editor = nullptr;
+    std::unique_ptr<captions::CaptionsPanelModel> m_model;
+};
+
+} // namespace ruvo
