@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
     std::vector<MediaItem> items;
     for (int i = 0; i < 4; ++i) {
         MediaItem item;
-        item.mediaId = "m";
+        item.mediaId = std::string("m"); // assigning the literal trips a false GCC 12 -Wrestrict warning
         item.start = i * 2 * kSecond;
         item.duration = 52 * kSecond;
         item.in = i * kSecond;
