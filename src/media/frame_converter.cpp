@@ -20,6 +20,9 @@ namespace {
 
 // Conversion threads: they hold no frames, only rows of the one in hand.
 constexpr int kScaleThreads = 4;
+// The row alignment of converted pictures, in bytes: room for swscale's
+// widest writes.
+constexpr int kRowAlignment = 64;
 
 // HDR to SDR BT.709: to linear light at a 100 nit reference white, gamut
 // from BT.2020 to BT.709 in float, a curve that keeps the standard range
@@ -128,10 +131,15 @@ const AVFrame& FrameConverter::toneMapped(const AVFrame& frame) {
 
 // An RGB32 image over a buffer of the pool: the image's last copy hands the
 // buffer back, so a walk through a clip reuses a few buffers instead of
-// mapping fresh pages for every picture.
+// mapping fresh pages for every picture. swscale's vector code writes whole
+// blocks of pixels, up to 32 bytes past a row that is not a multiple of
+// them, so rows are padded to 64 bytes and the buffer ends in FFmpeg's
+// padding, as the library's own frames do; a tight buffer gets the heap
+// beyond its last row overwritten.
 QImage FrameConverter::pooledImage(int width, int height, AVBufferRef*& buffer) {
-    const int stride = width * 4;
-    const std::size_t size = static_cast<std::size_t>(stride) * height;
+    const int stride = FFALIGN(width * 4, kRowAlignment);
+    const std::size_t size =
+        static_cast<std::size_t>(stride) * height + AV_INPUT_BUFFER_PADDING_SIZE;
     if (!m_pool || size != m_poolSize) {
         m_pool.reset(av_buffer_pool_init(size, nullptr));
         m_poolSize = size;

@@ -3,17 +3,15 @@
 // real media files through the file dialog, sound on the dummy device.
 
 #include "app_harness.h"
+#include "file_dialog_answers.h"
 #include "finders.h"
 #include "item_time.h"
 #include "preview_view.h"
 #include "shown_dialog.h"
 
-#include <QDialogButtonBox>
 #include <QDragEnterEvent>
-#include <QPushButton>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QMimeData>
 #include <QStandardPaths>
 #include <QtQml/qqmlextensionplugin.h>
@@ -56,30 +54,12 @@ class EditorScreenTest : public QObject {
     Q_OBJECT
 
   private:
-    // Goes to the files' folder in the open file dialog, types their names
-    // and accepts it.
-    static bool answerDialog(const QStringList& files) {
-        if (!QTest::qWaitFor([] { return shownDialog() != nullptr; }, 5000)) return false;
-        QFileDialog* dialog = shownDialog();
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!name) return false;
-        dialog->setDirectory(QFileInfo(files.first()).path());
-        QStringList quoted;
-        for (const QString& file : files)
-            quoted.append(QLatin1Char('"') + QFileInfo(file).fileName() + QLatin1Char('"'));
-        name->setText(quoted.join(QLatin1Char(' ')));
-        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-        if (!buttons || !buttons->button(QDialogButtonBox::Open)) return false;
-        QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
-        return QTest::qWaitFor([] { return shownDialog() == nullptr; }, 5000);
-    }
-
     // A new project with the files imported through "Agrega tu primer clip".
     static bool importFirst(AppHarness& app, const QStringList& files) {
         if (!app.openNewProject()) return false;
         if (!QTest::qWaitFor([&] { return app.one("Agrega tu primer clip"); })) return false;
         app.click(app.one("Agrega tu primer clip"));
-        if (!answerDialog(files)) return false;
+        if (!answerOpenDialog(files)) return false;
         return QTest::qWaitFor([&] { return app.state->editor()->duration() > 0; }, 10000);
     }
 
@@ -177,7 +157,7 @@ class EditorScreenTest : public QObject {
         QVERIFY(importFirst(app, {fixture("clip_h264.mp4")}));
         QTRY_VERIFY(app.one("Superponer"));
         app.click(app.one("Superponer"));
-        QVERIFY(answerDialog({fixture("photo.jpg")}));
+        QVERIFY(answerOpenDialog({fixture("photo.jpg")}));
         QTRY_COMPARE(itemsOn(app, "overlay"), std::size_t(1));
         const auto selected = app.state->editorStore().selectedId();
         QVERIFY(selected);
