@@ -7,15 +7,9 @@
 #include <fmt/core.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <optional>
-#include <random>
 #include <system_error>
 #include <utility>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -26,14 +20,6 @@ namespace {
 // The same bound as the kernel's ELOOP limit for one path lookup.
 constexpr int kMaxLinkHops = 40;
 constexpr std::size_t kChunkCapacity = 64 * 1024;
-
-std::string systemText(int error) {
-    return std::error_code(error, std::system_category()).message();
-}
-
-[[noreturn]] void fail(std::string_view sentence, const fs::path& path, int error) {
-    throw HostError(fmt::format("{} {}: {}", sentence, path.string(), systemText(error)));
-}
 
 [[noreturn]] void fail(std::string_view sentence, const fs::path& path,
                        const std::error_code& error) {
@@ -116,100 +102,6 @@ std::vector<fs::path> resolveRoots(std::vector<fs::path> roots) {
     return roots;
 }
 
-// Owns a descriptor; the destructor closes it when an error leaves first.
-class FileHandle {
-  public:
-    explicit FileHandle(int fd) : m_fd(fd) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-
-    int get() const { return m_fd; }
-    // The kernel reports some write errors (NFS, quotas) only here.
-    bool close() { return ::close(std::exchange(m_fd, -1)) == 0; }
-
-  private:
-    int m_fd;
-};
-
-constexpr std::string_view kWriteFailed = "No se pudo escribir el archivo";
-
-// Marks this run's temporary files apart from those a killed run left.
-const std::string& runToken() {
-    static const std::string token = [] {
-        std::random_device seed;
-        const std::uint64_t value = (std::uint64_t(seed()) << 32) ^ seed();
-        return fmt::format("{:016x}", value);
-    }();
-    return token;
-}
-
-// Unique within the run, and of a legal length beside a name that already
-// comes near the system's limit of 255 bytes.
-fs::path temporaryBeside(const fs::path& path) {
-    static std::atomic<std::uint64_t> counter{0};
-    const std::string name = path.filename().string().substr(0, 200);
-    return path.parent_path() / fmt::format("{}.ruvo-{}-{}.tmp", name, runToken(), counter++);
-}
-
-// Makes a rename in folder durable. A file system that cannot sync folders
-// says EINVAL: there is nothing more to do on it. Any other failure fails
-// the write, so that the caller does not count on it.
-void syncFolder(const fs::path& folder) {
-    FileHandle handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (handle.get() < 0) fail("No se pudo abrir la carpeta", folder, errno);
-    if (::fsync(handle.get()) != 0 && errno != EINVAL)
-        fail("No se pudo guardar en el disco la carpeta", folder, errno);
-}
-
-// A new temporary file beside the target, taking the place of the target
-// only by rename once complete; on any way out before that it is removed,
-// so a failed write leaves the previous file and no debris.
-class Replacement {
-  public:
-    explicit Replacement(const fs::path& target)
-        : m_target(target), m_temporary(temporaryBeside(target)),
-          m_file(::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        0666)) {
-        if (m_file.get() < 0) fail(kWriteFailed, m_target, errno);
-    }
-    Replacement(const Replacement&) = delete;
-    Replacement& operator=(const Replacement&) = delete;
-    ~Replacement() {
-        if (!m_done) ::unlink(m_temporary.c_str());
-    }
-
-    void write(const char* data, std::size_t size) {
-        while (size > 0) {
-            const ssize_t written = ::write(m_file.get(), data, size);
-            if (written < 0 && errno == EINTR) continue;
-            if (written < 0) fail(kWriteFailed, m_target, errno);
-            data += written;
-            size -= static_cast<std::size_t>(written);
-        }
-    }
-
-    // As databases replace a file atomically: the data reaches the disk
-    // before the rename, and the rename before we report success, so that
-    // a power cut leaves the old file or the new one, never an empty one.
-    void commit() {
-        if (::fsync(m_file.get()) != 0) fail(kWriteFailed, m_target, errno);
-        if (!m_file.close()) fail(kWriteFailed, m_target, errno);
-        if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
-            fail(kWriteFailed, m_target, errno);
-        m_done = true;
-        syncFolder(m_target.parent_path());
-    }
-
-  private:
-    fs::path m_target;
-    fs::path m_temporary;
-    FileHandle m_file;
-    bool m_done = false;
-};
-
 } // namespace
 
 FileService::FileService(std::vector<fs::path> roots, std::vector<fs::path> urlRoots)
@@ -249,21 +141,7 @@ std::vector<DirEntry> FileService::readDirectory(const fs::path& path) const {
 
 std::string FileService::readTextFile(const fs::path& path, std::size_t maxBytes) const {
     checked(path);
-    InputFile file(path);
-    const auto tooLarge = [&] {
-        return HostError(fmt::format("No se pudo leer el archivo {}: ocupa más de {} bytes",
-                                     path.string(), maxBytes));
-    };
-    if (file.size() > maxBytes) throw tooLarge();
-    std::string text;
-    text.reserve(file.size());
-    char chunk[kChunkCapacity];
-    while (const std::size_t got = file.read(chunk, sizeof chunk)) {
-        // It may grow while we read.
-        if (got > maxBytes - text.size()) throw tooLarge();
-        text.append(chunk, got);
-    }
-    return text;
+    return readWholeFile(path, maxBytes);
 }
 
 void FileService::checkedForWriting(const fs::path& path) const {
@@ -279,14 +157,14 @@ void FileService::writeTextFile(const fs::path& path, std::string_view text) con
 
 void FileService::writeFile(const fs::path& path, std::span<const std::byte> bytes) const {
     checkedForWriting(path);
-    Replacement file(path);
+    OutputFile file(path);
     file.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     file.commit();
 }
 
 void FileService::writeFileFromStream(const fs::path& path, const ChunkReader& read) const {
     checkedForWriting(path);
-    Replacement file(path);
+    OutputFile file(path);
     std::vector<char> buffer(kChunkCapacity);
     while (const std::size_t got = read(buffer.data(), buffer.size()))
         file.write(buffer.data(), got);
@@ -316,19 +194,6 @@ void FileService::removeRecursive(const fs::path& path) const {
     std::error_code error;
     fs::remove_all(path, error);
     if (error) fail("No se pudo borrar", path, error);
-}
-
-bool isLeftoverTemporary(std::string_view name) {
-    if (name == "project.json.tmp") return true; // the fixed name of earlier versions
-    constexpr std::string_view kMark = ".ruvo-", kEnd = ".tmp";
-    const auto mark = name.rfind(kMark);
-    if (mark == std::string_view::npos || mark == 0 || !name.ends_with(kEnd)) return false;
-    const std::string_view token = name.substr(mark + kMark.size(), 16);
-    const bool shaped = token.size() == 16 &&
-                        token.find_first_not_of("0123456789abcdef") == std::string_view::npos &&
-                        name.size() > mark + kMark.size() + 16 &&
-                        name[mark + kMark.size() + 16] == '-';
-    return shaped && token != runToken();
 }
 
 std::string FileService::fileUrl(const fs::path& path) const {

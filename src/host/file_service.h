@@ -22,6 +22,7 @@
 // Spanish sentence that names the path and ends with the system's own text.
 
 #include "host_error.h"
+#include "output_file.h"
 #include "paths.h"
 
 #include <cstddef>
@@ -71,15 +72,10 @@ class FileService {
     std::string readTextFile(const std::filesystem::path& path,
                              std::size_t maxBytes = std::numeric_limits<std::size_t>::max()) const;
 
-    // The writes put the file in place whole or not at all: the bytes go to
-    // a temporary file of a unique name beside it, which replaces the file
-    // by rename only once completely written and flushed to the disk (the
-    // folder is flushed after the rename too, so that a power cut leaves the
-    // old file or the new one), and is removed when anything
-    // fails before that (a full disk, a failing reader). A failed write
-    // therefore leaves the previous file as it was. A link at path is
-    // replaced, never written through. The folder holding path must be
-    // allowed as well as path. The error names path, not the temporary file.
+    // The writes put the file in place whole or not at all, through an
+    // OutputFile: a failed write leaves the previous file as it was, and a
+    // link at path is replaced, never written through. The folder holding
+    // path must be allowed as well as path.
     void writeTextFile(const std::filesystem::path& path, std::string_view text) const;
     void writeFile(const std::filesystem::path& path, std::span<const std::byte> bytes) const;
     // Writes what read delivers, in order, until it returns 0; an error read
@@ -102,10 +98,5 @@ class FileService {
     std::vector<std::filesystem::path> m_roots;
     std::vector<std::filesystem::path> m_urlRoots;
 };
-
-// Whether a file name is a temporary file of the writes above left by an
-// earlier run of the program (killed halfway through a write); those of the
-// running program are not, since one may be in the middle of being written.
-bool isLeftoverTemporary(std::string_view name);
 
 } // namespace ruvo::host

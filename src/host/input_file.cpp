@@ -14,6 +14,7 @@ namespace ruvo::host {
 namespace {
 
 constexpr std::string_view kReadFailed = "No se pudo leer el archivo";
+constexpr std::size_t kChunkCapacity = 64 * 1024;
 
 [[noreturn]] void fail(const std::filesystem::path& path, std::string_view why) {
     throw HostError(fmt::format("{} {}: {}", kReadFailed, path.string(), why));
@@ -58,6 +59,22 @@ std::size_t InputFile::read(char* buffer, std::size_t capacity) {
         if (count >= 0) return static_cast<std::size_t>(count);
         if (errno != EINTR) fail(m_path, errno);
     }
+}
+
+std::string readWholeFile(const std::filesystem::path& path, std::size_t maxBytes,
+                          InputFile::Links links) {
+    InputFile file(path, links);
+    const auto tooLarge = [&] { fail(path, fmt::format("ocupa más de {} bytes", maxBytes)); };
+    if (file.size() > maxBytes) tooLarge();
+    std::string bytes;
+    bytes.reserve(file.size());
+    char chunk[kChunkCapacity];
+    while (const std::size_t got = file.read(chunk, sizeof chunk)) {
+        // It may grow while we read.
+        if (got > maxBytes - bytes.size()) tooLarge();
+        bytes.append(chunk, got);
+    }
+    return bytes;
 }
 
 } // namespace ruvo::host

@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <limits>
+#include <string>
 
 namespace ruvo::host {
 
@@ -35,5 +37,12 @@ class InputFile {
     int m_fd;
     std::size_t m_size = 0;
 };
+
+// The whole file, byte for byte, read as an InputFile. A file of more than
+// maxBytes fails before anything is read (HostError naming path), so a
+// received file cannot take the memory of whoever reads it.
+std::string readWholeFile(const std::filesystem::path& path,
+                          std::size_t maxBytes = std::numeric_limits<std::size_t>::max(),
+                          InputFile::Links links = InputFile::Links::follow);
 
 } // namespace ruvo::host

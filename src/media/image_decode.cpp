@@ -1,14 +1,19 @@
 #include "image_decode.h"
 
+#include "input_file.h"
 #include "media_error.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImageReader>
 
 #include <libheif/heif.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace ruvo {
 
@@ -17,23 +22,36 @@ namespace {
 // Room for a 16384 x 16384 picture with four bytes a pixel.
 constexpr int kAllocationLimitMb = 1024;
 
+// Far above any photo a camera or phone makes; a larger file is not read.
+constexpr std::size_t kMaxFileBytes = 256 * 1024 * 1024;
+
+// The file's bytes, read as host::InputFile reads them: a named pipe or a
+// device in a photo's place fails at once instead of holding the thread.
+std::string imageBytes(const std::filesystem::path& path) {
+    try {
+        return host::readWholeFile(path, kMaxFileBytes);
+    } catch (const host::HostError& failure) {
+        std::fprintf(stderr, "[medios] %s\n", failure.what());
+        throw MediaError("No se pudo leer la imagen " + path.filename().string());
+    }
+}
+
 // HEIF files say so in their first box; the name is not trusted.
-bool looksLikeHeif(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    char head[12] = {};
-    in.read(head, sizeof head);
-    return in && heif_check_filetype(reinterpret_cast<const uint8_t*>(head), sizeof head) ==
-                     heif_filetype_yes_supported;
+bool looksLikeHeif(std::string_view bytes) {
+    return bytes.size() >= 12 && heif_check_filetype(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                     12) == heif_filetype_yes_supported;
 }
 
 void checkHeif(heif_error error) {
     if (error.code != heif_error_Ok) throw MediaError(error.message);
 }
 
-QImage decodeHeif(const std::filesystem::path& path) {
+QImage decodeHeif(std::string_view bytes) {
     std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
                                                                         heif_context_free);
-    checkHeif(heif_context_read_from_file(context.get(), path.c_str(), nullptr));
+    // The context reads the bytes in place; they outlive it.
+    checkHeif(heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(),
+                                                         nullptr));
     heif_image_handle* rawHandle = nullptr;
     checkHeif(heif_context_get_primary_image_handle(context.get(), &rawHandle));
     std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(
@@ -59,13 +77,17 @@ QSize cappedSize(QSize size) {
 }
 
 QImage decodeImage(const std::filesystem::path& path) {
-    if (looksLikeHeif(path)) {
-        const QImage image = decodeHeif(path);
+    const std::string bytes = imageBytes(path);
+    if (looksLikeHeif(bytes)) {
+        const QImage image = decodeHeif(bytes);
         const QSize size = cappedSize(image.size());
         if (size == image.size()) return image;
         return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    QImageReader reader(QString::fromStdString(path.string()));
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    // The format is told by the content, as for HEIF.
+    QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     // JPEG scales while it decodes; other formats decode whole first, so
     // Qt's 128 MB limit would refuse a 48 MP photo before it is scaled.

@@ -1,6 +1,8 @@
 #include "waveform_peaks.h"
 
+#include "input_file.h"
 #include "media_error.h"
+#include "output_file.h"
 #include "picked_files.h"
 #include "worker.h"
 
@@ -10,8 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <limits>
+#include <string_view>
 
 namespace ruvo {
 
@@ -25,6 +27,32 @@ std::string peaksFileName(const std::string& mediaId) {
     if (mediaId.empty() || mediaId.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
         throw MediaError("Identificador de medio no válido");
     return mediaId + ".peaks";
+}
+
+constexpr std::size_t kHeaderBytes = sizeof kTag + sizeof(std::uint32_t) + sizeof(std::uint64_t);
+// More than a day of sound is no file of ours, and a file larger than a day
+// of our own peaks is not even read.
+constexpr std::uint64_t kLongestSeconds = 86400;
+constexpr std::size_t kMaxStoredBytes =
+    kHeaderBytes + kLongestSeconds * static_cast<std::size_t>(kPeaksPerSecond);
+
+// The header's count is believed only when the file holds exactly that many
+// values, so that nothing is made of a count larger than the file.
+std::optional<WaveformPeaks> parsedPeaks(std::string_view bytes) {
+    if (bytes.size() < kHeaderBytes ||
+        bytes.substr(0, sizeof kTag) != std::string_view(kTag, sizeof kTag))
+        return std::nullopt;
+    std::uint32_t perSecond = 0;
+    std::uint64_t count = 0;
+    std::memcpy(&perSecond, bytes.data() + sizeof kTag, sizeof perSecond);
+    std::memcpy(&count, bytes.data() + sizeof kTag + sizeof perSecond, sizeof count);
+    if (perSecond == 0 || count != bytes.size() - kHeaderBytes ||
+        count > kLongestSeconds * perSecond)
+        return std::nullopt;
+    WaveformPeaks peaks;
+    peaks.perSecond = perSecond;
+    peaks.values.assign(bytes.begin() + kHeaderBytes, bytes.end());
+    return peaks;
 }
 
 std::uint8_t level(float peak) {
@@ -88,40 +116,29 @@ WaveformPeaks computeWaveformPeaks(const std::filesystem::path& file) {
 }
 
 void writeWaveformPeaks(const std::filesystem::path& file, const WaveformPeaks& peaks) {
-    // Written aside and renamed, so that a reader never sees half a file.
-    const auto partial = std::filesystem::path(file).concat(".tmp");
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        const auto perSecond = static_cast<std::uint32_t>(peaks.perSecond);
-        const auto count = static_cast<std::uint64_t>(peaks.values.size());
-        out.write(kTag, sizeof kTag);
-        out.write(reinterpret_cast<const char*>(&perSecond), sizeof perSecond);
-        out.write(reinterpret_cast<const char*>(&count), sizeof count);
-        out.write(reinterpret_cast<const char*>(peaks.values.data()),
-                  static_cast<std::streamsize>(peaks.values.size()));
-        if (!out.flush()) throw MediaError("No se pudo escribir " + file.filename().string());
-    }
-    std::filesystem::rename(partial, file);
+    const auto perSecond = static_cast<std::uint32_t>(peaks.perSecond);
+    const auto count = static_cast<std::uint64_t>(peaks.values.size());
+    host::OutputFile out(file);
+    out.write(kTag, sizeof kTag);
+    out.write(reinterpret_cast<const char*>(&perSecond), sizeof perSecond);
+    out.write(reinterpret_cast<const char*>(&count), sizeof count);
+    out.write(reinterpret_cast<const char*>(peaks.values.data()), peaks.values.size());
+    out.commit();
 }
 
 std::optional<WaveformPeaks> readWaveformPeaks(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    char tag[sizeof kTag] = {};
-    std::uint32_t perSecond = 0;
-    std::uint64_t count = 0;
-    in.read(tag, sizeof tag);
-    in.read(reinterpret_cast<char*>(&perSecond), sizeof perSecond);
-    in.read(reinterpret_cast<char*>(&count), sizeof count);
-    // More than a day of sound is no file of ours.
-    if (!in || std::memcmp(tag, kTag, sizeof kTag) != 0 || perSecond == 0 ||
-        count > 86400ull * perSecond)
+    std::error_code unknown;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, unknown)))
         return std::nullopt;
-    WaveformPeaks peaks;
-    peaks.perSecond = perSecond;
-    peaks.values.resize(count);
-    in.read(reinterpret_cast<char*>(peaks.values.data()), static_cast<std::streamsize>(count));
-    if (!in) return std::nullopt;
-    return peaks;
+    std::string bytes;
+    try {
+        // A link is no file of ours: we write the peaks in place.
+        bytes = host::readWholeFile(file, kMaxStoredBytes, host::InputFile::Links::refuse);
+    } catch (const host::HostError& failure) {
+        std::fprintf(stderr, "[forma de onda] %s\n", failure.what());
+        return std::nullopt;
+    }
+    return parsedPeaks(bytes);
 }
 
 WaveformLibrary::WaveformLibrary(MediaSources& media) : m_media(media) {}
@@ -152,7 +169,8 @@ void WaveformLibrary::startNext() {
             if (!source.ok()) return finish(id, {std::nullopt, source.error});
             std::optional<std::filesystem::path> stored;
             try {
-                if (!m_media.pickedFile(id)) stored = source.value->parent_path() / peaksFileName(id);
+                if (!m_media.pickedFile(id))
+                    stored = source.value->parent_path() / peaksFileName(id);
             } catch (const std::exception& failure) {
                 return finish(id, {std::nullopt, failure.what()});
             }

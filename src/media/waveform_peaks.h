@@ -36,8 +36,11 @@ inline constexpr double kPeaksPerSecond = 200;
 // Decodes the whole audio track of the file. Any thread; throws MediaError.
 WaveformPeaks computeWaveformPeaks(const std::filesystem::path& file);
 
-// The stored form: a tag, the rate and the values. Reading gives nothing for
-// a file that is missing, of another form or cut short.
+// The stored form: a tag, the rate, the count and the values. Writing goes
+// through host::OutputFile and throws its HostError. Reading goes through
+// host::InputFile and gives nothing for a file that is missing, of another
+// form, cut short or longer than its count, larger than a day of peaks, or
+// not a regular file (a link, a named pipe); it never waits.
 void writeWaveformPeaks(const std::filesystem::path& file, const WaveformPeaks& peaks);
 std::optional<WaveformPeaks> readWaveformPeaks(const std::filesystem::path& file);
 

@@ -1,7 +1,9 @@
 #include "container.h"
 #include "fixtures.h"
+#include "image_decode.h"
 #include "import.h"
 #include "media_error.h"
+#include "named_pipes.h"
 
 #include <QTemporaryDir>
 
@@ -37,10 +39,10 @@ TEST(HostileFiles, FilesThatReferToOtherFilesAreRefused) {
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
         const ProbedBatch batch = probeBatch({pickFile(path)}, ImportTarget::main);
         EXPECT_TRUE(batch.accepted.empty());
-        EXPECT_EQ(batch.warnings, std::vector<std::string>{"No pudimos abrir \"" +
-                                                           std::string(name) +
-                                                           "\": parece dañado o en un formato "
-                                                           "que este equipo no lee."});
+        EXPECT_EQ(batch.warnings,
+                  std::vector<std::string>{"No pudimos abrir \"" + std::string(name) +
+                                           "\": parece dañado o en un formato "
+                                           "que este equipo no lee."});
     }
 }
 
@@ -49,4 +51,25 @@ TEST(HostileFiles, ANameWithAColonIsAFileNotAProtocol) {
     const std::string path = folder.path().toStdString() + "/concat:clip.mp4";
     std::filesystem::copy_file(fixture("clip_h264.mp4"), path);
     EXPECT_TRUE(Container::open(path)->video());
+}
+
+// A photo's place in a received project may hold a named pipe; decoding
+// fails at once instead of holding its thread until a writer appears.
+TEST(HostileFiles, APipeInAPhotosPlaceFailsAtOnce) {
+    QTemporaryDir folder;
+    Pipes pipes;
+    for (const char* name : {"foto.heic", "foto.png"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path path = folder.path().toStdString() + "/" + name;
+        pipes.make(path);
+        bool refused = false;
+        EXPECT_TRUE(pipes.endsWithin(std::chrono::seconds(5), [&] {
+            try {
+                decodeImage(path);
+            } catch (const MediaError&) {
+                refused = true;
+            }
+        }));
+        EXPECT_TRUE(refused);
+    }
 }

@@ -1,5 +1,6 @@
 #include "factories.h"
 #include "item_time.h"
+#include "named_pipes.h"
 #include "project_json.h"
 #include "small_disk.h"
 #include "storage_fixture.h"
@@ -231,44 +232,27 @@ TEST_F(StorageFixture, ListingRemovesTheTemporaryFilesOfAKilledRun) {
     const Snapshot project = createProject("Interrumpido");
     ASSERT_TRUE(save(project).ok());
     const fs::path folder = root() / project->id;
-    const std::vector<std::string> debris = {"project.json.tmp",
-                                             "project.json.ruvo-0123456789abcdef-7.tmp",
-                                             "media/clip.mp4.ruvo-fedcba9876543210-0.tmp"};
+    const std::vector<std::string> debris = {
+        "project.json.tmp", "project.json.ruvo-0123456789abcdef-7.tmp",
+        "media/clip.mp4.ruvo-fedcba9876543210-0.tmp", "media/m1.peaks.tmp"};
     const std::vector<std::string> kept = {"media/clip.mp4", "media/notas.tmp",
-                                           "media/x.ruvo-nohex-1.tmp"};
+                                           "media/x.ruvo-nohex-1.tmp", "media/m1.peaks"};
     for (const auto& name : debris)
         writeAll(folder / name, "a medias");
     for (const auto& name : kept)
         writeAll(folder / name, "del usuario");
+    // A received project's debris may be a link: it goes, what it names stays.
+    writeAll(data / "documento.txt", "del usuario");
+    fs::create_symlink(data / "documento.txt", folder / "media" / "m2.peaks.tmp");
     ASSERT_TRUE(listSorted().ok());
     for (const auto& name : debris)
         EXPECT_FALSE(fs::exists(folder / name)) << name;
     for (const auto& name : kept)
         EXPECT_EQ(readAll(folder / name), "del usuario") << name;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "media" / "m2.peaks.tmp")));
+    EXPECT_EQ(readAll(data / "documento.txt"), "del usuario");
     EXPECT_EQ(readAll(folder / "project.json"), writeProjectJson(*project));
 }
-
-namespace {
-
-// Named pipes in the places of stored files. If anything opened one to read
-// and waits for a writer, the destructor plays that writer, so a failing
-// test ends instead of hanging on the store's queue.
-struct Pipes {
-    std::vector<fs::path> made;
-    void make(const fs::path& path) {
-        fs::create_directories(path.parent_path());
-        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-        made.push_back(path);
-    }
-    ~Pipes() {
-        for (const auto& pipe : made) {
-            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) ::close(fd);
-        }
-    }
-};
-
-} // namespace
 
 TEST_F(StorageFixture, NamedPipesInPlaceOfFilesNeverHoldTheQueue) {
     const Snapshot good = createProject("Bueno");
