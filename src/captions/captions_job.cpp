@@ -46,6 +46,7 @@ void CaptionsJob::start(std::optional<std::string> language, std::string style, 
     m_k = 0;
     m_detail.clear();
     m_message.clear();
+    m_damagedModel = false;
     emit stateChanged();
 
     prepareSpeechAudio(
@@ -53,14 +54,14 @@ void CaptionsJob::start(std::optional<std::string> language, std::string style, 
         [this, generation, project, language = std::move(language), style = std::move(style),
          y](Outcome<SpeechSamples> samples) mutable {
             if (!current(generation)) return;
-            if (!samples.ok()) return fail(generation, samples.error);
+            if (!samples.ok()) return fail(generation, SpeechFailure{samples.error});
             m_speech.transcribeChunks(
                 std::move(*samples.value), language,
                 [this, generation](const SpeechProgress& report) { progress(generation, report); },
                 [this, generation, project, style, y](std::vector<RecognizedWord> words) {
                     install(generation, *project, style, y, std::move(words));
                 },
-                [this, generation](std::string error) { fail(generation, error); });
+                [this, generation](const SpeechFailure& failure) { fail(generation, failure); });
         });
 }
 
@@ -98,13 +99,20 @@ void CaptionsJob::install(int generation, const Project& project, const std::str
             QStringLiteral("Listo: %1 subtítulos. Toca uno para corregir el texto.").arg(m_count));
 }
 
-void CaptionsJob::fail(int generation, const std::string& error) {
+void CaptionsJob::fail(int generation, const SpeechFailure& failure) {
     if (!current(generation)) return;
-    const QString text = QString::fromStdString(error);
+    const QString text = QString::fromStdString(failure.text);
     qCritical().noquote() << "[subtítulos]" << text;
     m_status = QStringLiteral("error");
-    m_message = failureMessage(text);
+    m_damagedModel = failure.damagedModel;
+    m_message = m_damagedModel ? QString::fromUtf8(kDamagedModelMessage) : failureMessage(text);
     emit stateChanged();
+}
+
+void CaptionsJob::forgetModel() {
+    // A job under way would be left without its worker.
+    cancelCaptions();
+    m_speech.forgetModel();
 }
 
 void CaptionsJob::cancelCaptions() {

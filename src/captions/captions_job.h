@@ -29,6 +29,10 @@ QString phaseText(const QString& phase);
 // The user's message for a failure's own text.
 QString failureMessage(const QString& error);
 
+// The user's message for model files that stay damaged.
+inline constexpr const char* kDamagedModelMessage =
+    "El modelo de voz está dañado; vuelve a descargarlo.";
+
 class CaptionsJob : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString status READ status NOTIFY stateChanged)
@@ -37,6 +41,9 @@ class CaptionsJob : public QObject {
     Q_PROPERTY(double k READ k NOTIFY stateChanged)
     Q_PROPERTY(QString detail READ detail NOTIFY stateChanged)
     Q_PROPERTY(QString message READ message NOTIFY stateChanged)
+    // Whether the error is model files that would not load even fetched
+    // again, which only downloading them all afresh mends.
+    Q_PROPERTY(bool damagedModel READ damagedModel NOTIFY stateChanged)
     Q_PROPERTY(int count READ count NOTIFY stateChanged)
 
   public:
@@ -50,6 +57,7 @@ class CaptionsJob : public QObject {
     double k() const { return m_k; }
     QString detail() const { return m_detail; }
     QString message() const { return m_message; }
+    bool damagedModel() const { return m_damagedModel; }
     int count() const { return m_count; }
     int generation() const { return m_generation; }
 
@@ -57,6 +65,9 @@ class CaptionsJob : public QObject {
     Q_INVOKABLE void startCaptions(const QVariant& language, const QString& style, double y);
     Q_INVOKABLE void cancelCaptions();
     void start(std::optional<std::string> language, std::string style, double y);
+    // Cancels any job and deletes the cached model files, so that the next
+    // start downloads them all again.
+    void forgetModel();
 
   signals:
     void stateChanged();
@@ -66,7 +77,7 @@ class CaptionsJob : public QObject {
     void progress(int generation, const SpeechProgress& report);
     void install(int generation, const Project& project, const std::string& style, double y,
                  std::vector<RecognizedWord> words);
-    void fail(int generation, const std::string& error);
+    void fail(int generation, const SpeechFailure& failure);
 
     EditorStore& m_store;
     MediaSources& m_sources;
@@ -78,6 +89,7 @@ class CaptionsJob : public QObject {
     double m_k = 0;
     QString m_detail;
     QString m_message;
+    bool m_damagedModel = false;
     int m_count = 0;
     int m_generation = 0;
 };

@@ -118,6 +118,12 @@ void CaptionsPanelModel::generate() {
     m_job.startCaptions(language(), m_style, m_y);
 }
 
+void CaptionsPanelModel::downloadModelAgain() {
+    if (!canGenerate()) return;
+    m_job.forgetModel();
+    generate();
+}
+
 void CaptionsPanelModel::deleteSubtitles() {
     m_store.edit([](Project& project) { captions::deleteSubtitles(project); });
 }

@@ -55,6 +55,9 @@ class CaptionsPanelModel : public QObject {
     Q_INVOKABLE void chooseStyle(const QString& style);
     Q_INVOKABLE void choosePosition(double y);
     Q_INVOKABLE void generate();
+    // Deletes the cached model files and generates again, which downloads
+    // them afresh.
+    Q_INVOKABLE void downloadModelAgain();
     Q_INVOKABLE void deleteSubtitles();
 
   signals:

@@ -1,9 +1,18 @@
 #pragma once
 
 // Fetches the model files missing from the cache, one after the other. A
-// file is written to "<name>.part" and renamed to its name only when the
-// transfer ended cleanly with the announced length, so a broken download
-// never passes for a cached file. Lives on the speech worker's thread.
+// file is written to "<name>.part" and renamed to its name only once it is
+// complete and verified: every write went to the disk, the length the hub
+// announced arrived (a body of no announced length must have come in
+// framed pieces, or a cut connection could not be told from its end), the
+// file stays under its cap, its SHA-256 matches where the hub publishes
+// one, and a JSON file parses. So a broken download never passes for a
+// cached file. Every redirect is followed by hand, each hop only where
+// allowedModelAddress says. Lives on the speech worker's thread.
+//
+// Every failure of a transfer reads "Failed to load <file>: <what went
+// wrong>", which the captions job shows as its download message; the text
+// itself, with any path or library detail, is for the log.
 
 #include "model_files.h"
 
@@ -11,13 +20,16 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
-class QFile;
 class QNetworkReply;
 
 namespace ruvo::captions {
+
+// How long a transfer may go without a byte before it is given up.
+inline constexpr std::chrono::milliseconds kDownloadStall{30000};
 
 class ModelDownload : public QObject {
   public:
@@ -26,7 +38,8 @@ class ModelDownload : public QObject {
     // An empty text means every file is in the cache.
     using Finished = std::function<void(QString error)>;
 
-    explicit ModelDownload(QObject* parent = nullptr);
+    explicit ModelDownload(std::chrono::milliseconds stall = kDownloadStall,
+                           QObject* parent = nullptr);
     ~ModelDownload() override;
 
     // Calls `finished` once, later, on this object's thread.
@@ -34,19 +47,28 @@ class ModelDownload : public QObject {
                Finished finished);
 
   private:
+    struct Incoming;
+
     void next();
-    void fail(const QString& error);
+    void request(const QUrl& url);
+    void onMetaData();
+    bool take(const QByteArray& bytes);
     void onFinished();
+    void follow(const QUrl& target);
+    void keep(bool framed);
+    void drop();
+    void fail(const QString& what);
+    void finish(const QString& error);
 
     QNetworkAccessManager m_network;
+    std::chrono::milliseconds m_stall;
     ModelSource m_source;
     std::vector<std::string> m_files;
     std::size_t m_index = 0;
     Progress m_progress;
     Finished m_finished;
     QPointer<QNetworkReply> m_reply;
-    std::unique_ptr<QFile> m_part;
-    qint64 m_announced = -1;
+    std::unique_ptr<Incoming> m_incoming; // the file under way
 };
 
 } // namespace ruvo::captions

@@ -1,5 +1,6 @@
 #include "model_files.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QHostAddress>
 #include <QSettings>
@@ -31,12 +32,17 @@ ModelSource defaultModelSource() {
             std::filesystem::path(QFile::encodeName(data).toStdString()) / "models" / kSpeechModel};
 }
 
-QUrl modelFileUrl(const QUrl& hub, const std::string& file, QString* error) {
+bool allowedModelAddress(const QUrl& hub, const QUrl& address) {
+    if (!address.isValid() || address.host().isEmpty()) return false;
+    if (address.scheme() == QLatin1String("https")) return true;
     const bool loopback =
         QHostAddress(hub.host()).isLoopback() || hub.host() == QLatin1String("localhost");
-    if (!hub.isValid() || hub.host().isEmpty() ||
-        !(hub.scheme() == QLatin1String("https") ||
-          (hub.scheme() == QLatin1String("http") && loopback))) {
+    return loopback && hub.scheme() == QLatin1String("http") &&
+           address.scheme() == QLatin1String("http") && address.host() == hub.host();
+}
+
+QUrl modelFileUrl(const QUrl& hub, const std::string& file, QString* error) {
+    if (!allowedModelAddress(hub, hub)) {
         *error = QStringLiteral("la dirección del repositorio de modelos no es HTTPS: %1")
                      .arg(hub.toString());
         return {};
@@ -45,6 +51,27 @@ QUrl modelFileUrl(const QUrl& hub, const std::string& file, QString* error) {
     if (!base.endsWith(u'/')) base += u'/';
     return QUrl(base + QString::fromLatin1(kSpeechModel) + QStringLiteral("/resolve/") +
                 QString::fromLatin1(kModelRevision) + u'/' + QString::fromStdString(file));
+}
+
+qint64 modelFileCap(const std::string& file) {
+    // tokenizer.json, the largest JSON file, has 2.5 MB; the largest model
+    // file of either setup about 200 MB.
+    constexpr qint64 kMegabyte = 1024 * 1024;
+    return file.ends_with(".json") ? 16 * kMegabyte : 512 * kMegabyte;
+}
+
+void removeModelFiles(const ModelSource& source) {
+    std::vector<std::string> files = modelFiles(kGpuSetup);
+    for (std::string& file : modelFiles(kCpuSetup))
+        files.push_back(std::move(file));
+    for (const std::string& file : files)
+        for (const auto& path : {source.cache / file, source.cache / (file + ".part")}) {
+            std::error_code error;
+            std::filesystem::remove(path, error);
+            if (error)
+                qWarning().noquote() << "[voz] no se pudo borrar" << QFile::decodeName(path.c_str())
+                                     << QString::fromStdString(error.message());
+        }
 }
 
 } // namespace ruvo::captions

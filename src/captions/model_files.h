@@ -45,8 +45,21 @@ struct ModelSource {
 // "<data folder>/models/onnx-community/whisper-base_timestamped".
 ModelSource defaultModelSource();
 
+// Whether a request for a model file may go to `address`: HTTPS anywhere,
+// plain HTTP only to the very loopback host the hub address names (a hub on
+// this machine), so that no hop of a download leaves it unencrypted.
+bool allowedModelAddress(const QUrl& hub, const QUrl& address);
+
 // The address of one file; empty, with `error` set, when the hub address is
 // not HTTPS (plain HTTP only to this machine's loopback).
 QUrl modelFileUrl(const QUrl& hub, const std::string& file, QString* error);
+
+// The most bytes a model file may have: a few times what the model's files
+// really take, so that a hub sending without end fills no disk.
+qint64 modelFileCap(const std::string& file);
+
+// Deletes every file of either setup from the cache, with any download of
+// them left halfway; a failure goes to the log.
+void removeModelFiles(const ModelSource& source);
 
 } // namespace ruvo::captions

@@ -42,8 +42,15 @@ struct ResultMessage {
     std::vector<RecognizedWord> words;
 };
 
+// Why loading or recognising failed.
+struct SpeechFailure {
+    std::string text;
+    // The model files are there but would not load, even fetched once more.
+    bool damagedModel = false;
+};
+
 struct ErrorMessage {
-    std::string message;
+    SpeechFailure failure;
     std::optional<int> id; // set when it answers a run
 };
 

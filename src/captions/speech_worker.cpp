@@ -1,10 +1,11 @@
 #include "speech_worker.h"
 
-#include "model_download.h"
+#include "damaged_model_file.h"
 #include "onnx_runtime.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
 #include <QThread>
 
 #include <algorithm>
@@ -27,15 +28,15 @@ class SpeechWorkerCore : public QObject {
         if (m_aborted) return;
         if (std::holds_alternative<LoadMessage>(message)) {
             ensure([this] { m_send(ReadyMessage{m_device}); },
-                   [this](const std::string& error) {
-                       m_send(ErrorMessage{error, std::nullopt});
+                   [this](const SpeechFailure& failure) {
+                       m_send(ErrorMessage{failure, std::nullopt});
                    });
             return;
         }
         auto run = std::make_shared<RunMessage>(std::get<RunMessage>(std::move(message)));
         ensure([this, run] { recognize(*run); },
-               [this, run](const std::string& error) {
-                   m_send(ErrorMessage{error, run->id});
+               [this, run](const SpeechFailure& failure) {
+                   m_send(ErrorMessage{failure, run->id});
                });
     }
 
@@ -48,10 +49,10 @@ class SpeechWorkerCore : public QObject {
   private:
     struct Waiting {
         std::function<void()> ready;
-        std::function<void(const std::string&)> failed;
+        std::function<void(const SpeechFailure&)> failed;
     };
 
-    void ensure(std::function<void()> ready, std::function<void(const std::string&)> failed) {
+    void ensure(std::function<void()> ready, std::function<void(const SpeechFailure&)> failed) {
         if (m_recognizer) return ready();
         m_waiting.push_back({std::move(ready), std::move(failed)});
         if (m_waiting.size() == 1) startLoad();
@@ -65,7 +66,7 @@ class SpeechWorkerCore : public QObject {
         try {
             whisper::ensureOnnxRuntime();
         } catch (const std::exception& error) {
-            return finishLoad(error.what());
+            return finishLoad(SpeechFailure{error.what()});
         }
         bool gpu = false;
         try {
@@ -77,31 +78,41 @@ class SpeechWorkerCore : public QObject {
         loadSetup(kCpuSetup);
     }
 
-    void loadSetup(const ModelSetup& setup) {
+    // `refetched` once a damaged file of this setup was fetched again.
+    void loadSetup(const ModelSetup& setup, bool refetched = false) {
         // The previous attempt may be the caller, still on the stack.
         if (m_download) m_download.release()->deleteLater();
-        m_download = std::make_unique<ModelDownload>();
+        m_download = std::make_unique<ModelDownload>(m_options.downloadStall);
         m_download->fetch(
             m_options.source, modelFiles(setup),
             [this](const std::string& file, qint64 loaded, qint64 total) {
                 progress(file, loaded, total);
             },
-            [this, setup](QString error) {
+            [this, setup, refetched](QString error) {
                 if (m_aborted) return;
-                std::string failure = error.toStdString();
-                if (failure.empty()) failure = open(setup);
-                if (failure.empty()) return finishLoad({});
+                std::optional<SpeechFailure> failure;
+                if (!error.isEmpty())
+                    failure = SpeechFailure{error.toStdString()};
+                else
+                    failure = open(setup);
+                if (!failure) return finishLoad({});
+                if (failure->damagedModel && !refetched) {
+                    qWarning().noquote() << "[voz] se descarga de nuevo el modelo dañado:"
+                                         << QString::fromStdString(failure->text);
+                    return loadSetup(setup, true);
+                }
                 if (setup.gpu) {
                     qWarning().noquote() << "WebGPU no disponible para Whisper, uso WASM"
-                                         << QString::fromStdString(failure);
+                                         << QString::fromStdString(failure->text);
                     return loadSetup(kCpuSetup);
                 }
                 finishLoad(failure);
             });
     }
 
-    // The recogniser of the cached files; the failure's text, or nothing.
-    std::string open(const ModelSetup& setup) {
+    // The recogniser of the cached files; the failure, or nothing. A file
+    // the recogniser cannot use is removed, so the next download fetches it.
+    std::optional<SpeechFailure> open(const ModelSetup& setup) {
         const auto& cache = m_options.source.cache;
         try {
             whisper::RecognizerOptions options;
@@ -113,21 +124,30 @@ class SpeechWorkerCore : public QObject {
             const std::lock_guard lock(m_mutex);
             m_recognizer = std::move(recognizer);
             m_device = setup.gpu ? "webgpu" : "wasm";
-            return {};
+            return std::nullopt;
+        } catch (const whisper::DamagedModelFile& error) {
+            std::error_code removed;
+            std::filesystem::remove(error.file(), removed);
+            if (removed)
+                qWarning().noquote()
+                    << "[voz] no se pudo borrar" << QFile::decodeName(error.file().c_str())
+                    << QString::fromStdString(removed.message());
+            return SpeechFailure{error.what(), true};
         } catch (const std::exception& error) {
-            return error.what();
+            return SpeechFailure{error.what()};
         }
     }
 
-    void finishLoad(const std::string& failure) {
+    // Nothing for a load that succeeded.
+    void finishLoad(const std::optional<SpeechFailure>& failure) {
         auto waiting = std::move(m_waiting);
         m_waiting.clear();
         for (const Waiting& entry : waiting) {
             if (m_aborted) return;
-            if (failure.empty())
+            if (!failure)
                 entry.ready();
             else
-                entry.failed(failure); // the load is forgotten: the next asks again
+                entry.failed(*failure); // the load is forgotten: the next asks again
         }
     }
 
@@ -152,7 +172,7 @@ class SpeechWorkerCore : public QObject {
                 result.words.push_back(recognizedWord(chunk));
             if (!m_aborted) m_send(std::move(result));
         } catch (const std::exception& error) {
-            if (!m_aborted) m_send(ErrorMessage{error.what(), run.id});
+            if (!m_aborted) m_send(ErrorMessage{SpeechFailure{error.what()}, run.id});
         }
     }
 

@@ -8,6 +8,7 @@
 // The handle is used on the interface thread only; the listener is called
 // there too. After terminate() nothing more is delivered.
 
+#include "model_download.h"
 #include "model_files.h"
 #include "speech_messages.h"
 #include "whisper_recognizer.h"
@@ -15,6 +16,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -27,6 +29,8 @@ class SpeechWorkerCore;
 struct SpeechWorkerOptions {
     ModelSource source;
     int threads = 4;
+    // How long a model download may go without a byte.
+    std::chrono::milliseconds downloadStall = kDownloadStall;
 };
 
 // The program's own: the hub address setting, the cache under the data

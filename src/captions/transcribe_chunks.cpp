@@ -47,10 +47,10 @@ struct SpeechService::Job {
     std::vector<RecognizedWord> words;
     std::function<void(const SpeechProgress&)> progress;
     std::function<void(std::vector<RecognizedWord>)> done;
-    std::function<void(std::string)> failed;
+    std::function<void(SpeechFailure)> failed;
     bool over = false;
 
-    void finish(const std::string& failure) {
+    void finish(const SpeechFailure& failure) {
         if (over) return;
         over = true;
         failed(failure);
@@ -86,7 +86,7 @@ struct SpeechService::Job {
 
     void receive(SpeechWorker& worker, const FromWorker& message) {
         if (over) return;
-        if (const auto* error = std::get_if<ErrorMessage>(&message)) return finish(error->message);
+        if (const auto* error = std::get_if<ErrorMessage>(&message)) return finish(error->failure);
         if (const auto* download = std::get_if<DownloadMessage>(&message)) {
             if (ready) return;
             std::optional<std::string> detail;
@@ -113,7 +113,7 @@ SpeechService::~SpeechService() = default;
 void SpeechService::transcribeChunks(SpeechSamples samples, std::optional<std::string> language,
                                      std::function<void(const SpeechProgress&)> progress,
                                      std::function<void(std::vector<RecognizedWord>)> done,
-                                     std::function<void(std::string)> failed) {
+                                     std::function<void(SpeechFailure)> failed) {
     if (!m_worker) m_worker = std::make_unique<SpeechWorker>(m_options());
     auto job = std::make_shared<Job>();
     job->chunks = splitSpeechChunks(samples);
@@ -129,7 +129,8 @@ void SpeechService::transcribeChunks(SpeechSamples samples, std::optional<std::s
             // A failed thread takes the worker with it; the
             // handle is still on the stack.
             m_worker.release()->deleteLater();
-            job->finish(failure.isEmpty() ? "El motor de voz se detuvo." : failure.toStdString());
+            job->finish(SpeechFailure{failure.isEmpty() ? "El motor de voz se detuvo."
+                                                        : failure.toStdString()});
         });
     job->progress({"download", 0, std::nullopt});
     worker->post(LoadMessage{});
@@ -137,6 +138,12 @@ void SpeechService::transcribeChunks(SpeechSamples samples, std::optional<std::s
 
 void SpeechService::terminateWorker() {
     m_worker.reset();
+}
+
+void SpeechService::forgetModel() {
+    // The worker's thread is done with the files once the handle is gone.
+    terminateWorker();
+    removeModelFiles(m_options().source);
 }
 
 } // namespace ruvo::captions

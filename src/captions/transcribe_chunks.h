@@ -44,9 +44,12 @@ class SpeechService {
     void transcribeChunks(SpeechSamples samples, std::optional<std::string> language,
                           std::function<void(const SpeechProgress&)> progress,
                           std::function<void(std::vector<RecognizedWord>)> done,
-                          std::function<void(std::string)> failed);
+                          std::function<void(SpeechFailure)> failed);
     // Terminates the worker and forgets it; the next job makes a new one.
     void terminateWorker();
+    // Terminates the worker and deletes the cached model files, so that the
+    // next job downloads them all again.
+    void forgetModel();
     bool hasWorker() const { return m_worker != nullptr; }
 
   private:

@@ -1,4 +1,6 @@
+#include "captions_job.h"
 #include "loopback_hub.h"
+#include "small_disk.h"
 #include "transcribe_chunks.h"
 #include "whisper_fixtures.h"
 
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 using namespace ruvo::captions;
 
@@ -25,16 +28,21 @@ struct Outcome {
     bool over = false;
     std::optional<std::vector<RecognizedWord>> words;
     std::string error;
+    bool damagedModel = false;
     std::vector<SpeechProgress> progress;
 };
+
+const std::string kDownloadMessage =
+    "No se pudo descargar el modelo de voz. Revisa tu conexión e inténtalo de nuevo.";
 
 class SpeechServiceTest : public ::testing::Test {
   protected:
     QTemporaryDir cache;
+    std::filesystem::path cacheFolder = std::filesystem::path(cache.path().toStdString());
     LoopbackHub hub{whisperFixture("tiny")};
+    // A stalled transfer is given up after a second here.
     SpeechService service{[this] {
-        return SpeechWorkerOptions{
-            {hub.address(), std::filesystem::path(cache.path().toStdString())}, 2};
+        return SpeechWorkerOptions{{hub.address(), cacheFolder}, 2, std::chrono::seconds(1)};
     }};
 
     std::shared_ptr<Outcome> start(SpeechSamples samples,
@@ -47,8 +55,9 @@ class SpeechServiceTest : public ::testing::Test {
                 outcome->words = std::move(words);
                 outcome->over = true;
             },
-            [outcome](std::string error) {
-                outcome->error = std::move(error);
+            [outcome](SpeechFailure failure) {
+                outcome->error = std::move(failure.text);
+                outcome->damagedModel = failure.damagedModel;
                 outcome->over = true;
             });
         return outcome;
@@ -71,13 +80,28 @@ class SpeechServiceTest : public ::testing::Test {
     }
 
     bool cached(const std::string& file) const {
-        return std::filesystem::exists(std::filesystem::path(cache.path().toStdString()) / file);
+        return std::filesystem::exists(cacheFolder / file);
     }
     bool anyPartLeft() const {
-        for (const auto& entry :
-             std::filesystem::recursive_directory_iterator(cache.path().toStdString()))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(cacheFolder))
             if (entry.path().extension() == ".part") return true;
         return false;
+    }
+    // Whether each file in the cache is the very one the good hub serves.
+    bool onlyGoodFilesCached() const {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(cacheFolder)) {
+            if (!entry.is_regular_file()) continue;
+            const auto good = whisperFixture("tiny") / entry.path().lexically_relative(cacheFolder);
+            if (!std::filesystem::exists(good) || readAll(entry.path()) != readAll(good)) {
+                ADD_FAILURE() << "not a good model file: " << entry.path();
+                return false;
+            }
+        }
+        return true;
+    }
+    static std::string readAll(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
     }
 };
 
@@ -143,26 +167,119 @@ TEST_F(SpeechServiceTest, SilenceIsNoChunkButTheModelIsStillLoaded) {
     EXPECT_TRUE(cached("onnx/encoder_model_quantized.onnx"));
 }
 
+// Every way a hub can misbehave ends the download with the download
+// message, the cause in the failure's own text (for the log), and nothing
+// in the cache but files byte for byte the hub's good ones.
 TEST_F(SpeechServiceTest, BrokenDownloadsNeverBecomeCachedFiles) {
-    const std::pair<LoopbackHub::Fault, const char*> faults[] = {
-        {LoopbackHub::Fault::Missing, "404"},
-        {LoopbackHub::Fault::Drop, "Failed to load"},
-        {LoopbackHub::Fault::Short, "Failed to load"},
+    LoopbackHub elsewhere(whisperFixture("tiny"), QHostAddress(QStringLiteral("127.0.0.2")));
+    ASSERT_TRUE(elsewhere.isListening()) << elsewhere.errorString().toStdString();
+    hub.elsewhere = elsewhere.address();
+    using Fault = LoopbackHub::Fault;
+    struct Case {
+        std::string file;
+        Fault fault;
+        const char* cause;
     };
-    const std::string file = "onnx/decoder_model_merged_quantized.onnx";
-    for (const auto& [fault, text] : faults) {
-        hub.faults = {{file, fault}};
+    const std::string decoder = "onnx/decoder_model_merged_quantized.onnx";
+    const Case cases[] = {
+        {decoder, Fault::Missing, "HTTP 404"},
+        {decoder, Fault::Drop, "Connection closed"},
+        {decoder, Fault::Short, "anunció 389817 bytes y envía 390817"},
+        {"config.json", Fault::Short, "Connection closed"},
+        {"tokenizer.json", Fault::Unframed, "largo no anunciado"},
+        {"tokenizer.json", Fault::ChunkedCut, "closed"},
+        {decoder, Fault::Stall, "no llegó nada en 1000 ms"},
+        {"config.json", Fault::Silent, "no llegó nada en 1000 ms"},
+        {"config.json", Fault::Huge, "más que el máximo de 16777216"},
+        {decoder, Fault::Huge, "más que el máximo de 536870912"},
+        {"tokenizer_config.json", Fault::Endless, "pasa del máximo de 16777216 bytes"},
+        {decoder, Fault::WrongHash, "no el publicado"},
+        {decoder, Fault::WrongSize, "anunció 389816 bytes y envía 389817"},
+        {"generation_config.json", Fault::NotJson, "no es JSON válido"},
+        {decoder, Fault::PlainElsewhere, "la redirección a http://127.0.0.2:"},
+        {decoder, Fault::PlainNamed, "la redirección a http://localhost:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + c.cause);
+        std::filesystem::remove_all(cacheFolder);
+        hub.faults = {{c.file, c.fault}};
         const auto outcome = run(tone(1.2));
         EXPECT_FALSE(outcome->words);
-        EXPECT_NE(outcome->error.find(text), std::string::npos) << outcome->error;
-        EXPECT_FALSE(cached(file));
-        EXPECT_FALSE(anyPartLeft());
+        EXPECT_EQ(failureMessage(QString::fromStdString(outcome->error)).toStdString(),
+                  kDownloadMessage);
+        EXPECT_EQ(outcome->error.rfind("Failed to load " + c.file + ": ", 0), 0u) << outcome->error;
+        EXPECT_NE(outcome->error.find(c.cause), std::string::npos) << outcome->error;
+        EXPECT_FALSE(cached(c.file));
+        EXPECT_TRUE(onlyGoodFilesCached());
     }
-    // The failed load was forgotten: the same worker tries again.
-    hub.faults.clear();
+    EXPECT_EQ(elsewhere.requests, 0);
+    // The failed load was forgotten: the same worker tries again. A body of
+    // no announced length that ends as it should is kept, and so is one that
+    // takes longer than the stall but never stops.
+    hub.faults = {{"tokenizer.json", Fault::Chunked}, {decoder, Fault::Slow}};
     const auto outcome = run(tone(1.2));
     ASSERT_TRUE(outcome->words) << outcome->error;
-    EXPECT_TRUE(cached(file));
+    EXPECT_TRUE(cached(decoder));
+    EXPECT_TRUE(onlyGoodFilesCached());
+}
+
+// The disk fills up halfway through tokenizer.json (2.5 MB onto 1 MB).
+TEST_F(SpeechServiceTest, AFullDiskFailsTheDownloadAndKeepsNoneOfIt) {
+    SmallDisk disk(1024 * 1024);
+    SKIP_UNLESS_MOUNTED(disk);
+    cacheFolder = disk.path() / "modelo";
+    const auto outcome = run(tone(1.2));
+    EXPECT_FALSE(outcome->words);
+    EXPECT_EQ(failureMessage(QString::fromStdString(outcome->error)).toStdString(),
+              kDownloadMessage);
+    EXPECT_NE(outcome->error.find("tokenizer.json.part"), std::string::npos) << outcome->error;
+    EXPECT_FALSE(cached("tokenizer.json"));
+    EXPECT_TRUE(cached("config.json"));
+    EXPECT_TRUE(onlyGoodFilesCached());
+}
+
+// A cached file the recogniser refuses, as an earlier, broken download may
+// have left it, is removed and fetched again, once.
+TEST_F(SpeechServiceTest, ADamagedCachedFileIsFetchedAgain) {
+    const std::string decoder = "onnx/decoder_model_merged_quantized.onnx";
+    for (const std::string& file : {decoder, std::string("config.json")}) {
+        SCOPED_TRACE(file);
+        std::filesystem::remove_all(cacheFolder);
+        std::filesystem::copy(whisperFixture("tiny"), cacheFolder,
+                              std::filesystem::copy_options::recursive);
+        std::filesystem::resize_file(cacheFolder / file,
+                                     std::filesystem::file_size(cacheFolder / file) / 2);
+        service.terminateWorker();
+        const int before = hub.requests;
+        const auto outcome = run(tone(1.2));
+        ASSERT_TRUE(outcome->words) << outcome->error;
+        EXPECT_EQ(outcome->words->size(), 3u);
+        EXPECT_EQ(hub.requests - before, 1);
+        EXPECT_TRUE(onlyGoodFilesCached());
+    }
+}
+
+// A hub that serves a decoder the runtime refuses: fetched twice, then the
+// failure says the model is damaged, and the refused file is gone.
+TEST_F(SpeechServiceTest, AModelThatStaysDamagedSaysSo) {
+    hub.folder = whisperFixture("truncated");
+    const auto outcome = run(tone(1.2));
+    EXPECT_FALSE(outcome->words);
+    EXPECT_TRUE(outcome->damagedModel);
+    EXPECT_NE(outcome->error.find("decoder_model_merged_quantized.onnx"), std::string::npos)
+        << outcome->error;
+    EXPECT_EQ(hub.requests, 8);
+    EXPECT_FALSE(cached("onnx/decoder_model_merged_quantized.onnx"));
+
+    // Deleting the cache fetches every file again.
+    hub.folder = whisperFixture("tiny");
+    service.forgetModel();
+    EXPECT_FALSE(service.hasWorker());
+    EXPECT_FALSE(cached("config.json"));
+    const auto again = run(tone(1.2));
+    ASSERT_TRUE(again->words) << again->error;
+    EXPECT_EQ(hub.requests, 15);
+    EXPECT_TRUE(onlyGoodFilesCached());
 }
 
 TEST_F(SpeechServiceTest, CancellingDuringTheDownloadStopsAtOnce) {
@@ -195,8 +312,8 @@ TEST_F(SpeechServiceTest, RefusesAHubThatIsNotHttps) {
     bool over = false;
     plain.transcribeChunks(
         tone(1), "spanish", [](const SpeechProgress&) {}, [&](auto) { over = true; },
-        [&](std::string e) {
-            error = std::move(e);
+        [&](SpeechFailure failure) {
+            error = std::move(failure.text);
             over = true;
         });
     ASSERT_TRUE(spin([&] { return over; }));

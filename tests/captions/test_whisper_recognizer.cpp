@@ -1,3 +1,4 @@
+#include "damaged_model_file.h"
 #include "whisper_fixtures.h"
 #include "whisper_recognizer.h"
 
@@ -58,14 +59,18 @@ TEST(WhisperRecognizer, RefusesBrokenModelsWithReadableTexts) {
         try {
             open(model);
             ADD_FAILURE() << model;
-        } catch (const std::runtime_error& error) {
+        } catch (const DamagedModelFile& error) {
             EXPECT_NE(std::string(error.what()).find(text), std::string::npos) << error.what();
+            EXPECT_EQ(error.file(), onnx(model, "decoder_model_merged"));
         }
     }
+    // A missing file is not a damaged one.
     try {
         WhisperRecognizer(whisperFixture("tiny") / "nada", onnx("tiny", "encoder_model"),
                           onnx("tiny", "decoder_model_merged"));
         ADD_FAILURE();
+    } catch (const DamagedModelFile& error) {
+        ADD_FAILURE() << error.what();
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find("tokenizer.json"), std::string::npos);
     }

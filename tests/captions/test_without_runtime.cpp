@@ -25,7 +25,7 @@ TEST(WithoutRuntime, TheCaptionsSayWhatIsMissing) {
     SpeechSamples samples(16000, 0.1f);
     speech.transcribeChunks(
         std::move(samples), "spanish", [](const SpeechProgress&) {}, [](auto) {},
-        [&](std::string e) { error = std::move(e); });
+        [&](SpeechFailure failure) { error = std::move(failure.text); });
     QElapsedTimer timer;
     timer.start();
     while (error.empty() && timer.elapsed() < 20000)

@@ -1,5 +1,7 @@
 #include "bpe_tokenizer.h"
 
+#include "damaged_model_file.h"
+
 #include <QList>
 #include <QString>
 
@@ -84,10 +86,14 @@ BpeTokenizer::BpeTokenizer(const std::filesystem::path& file) {
             for (const char32_t c : QString::fromStdString(text).toUcs4()) {
                 const auto found = table.find(c);
                 if (found == table.end())
-                    throw std::runtime_error("carácter fuera del alfabeto de bytes");
+                    throw DamagedModelFile(file,
+                                           file.filename().string() +
+                                               " tiene un carácter fuera del alfabeto de bytes");
                 bytes += static_cast<char>(found->second);
             }
-            if (index < 0) throw std::runtime_error("identificador negativo");
+            if (index < 0)
+                throw DamagedModelFile(file, file.filename().string() +
+                                                 " tiene un identificador negativo");
             if (static_cast<std::size_t>(index) >= m_bytes.size()) m_bytes.resize(index + 1);
             m_bytes[index] = std::move(bytes);
         }
@@ -98,7 +104,7 @@ BpeTokenizer::BpeTokenizer(const std::filesystem::path& file) {
             m_firstAdded = std::min(m_firstAdded, id);
         }
     } catch (const nlohmann::json::exception& error) {
-        throw std::runtime_error(file.filename().string() + " no es válido: " + error.what());
+        throw DamagedModelFile(file, file.filename().string() + " no es válido: " + error.what());
     }
 }
 

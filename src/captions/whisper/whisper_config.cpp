@@ -1,5 +1,7 @@
 #include "whisper_config.h"
 
+#include "damaged_model_file.h"
+
 #include <nlohmann/json.hpp>
 
 #include <fstream>
@@ -9,19 +11,24 @@ namespace ruvo::captions::whisper {
 
 namespace {
 
+[[noreturn]] void damaged(const std::filesystem::path& file, const std::string& what) {
+    throw DamagedModelFile(file, file.filename().string() + " " + what);
+}
+
 nlohmann::json readJson(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("falta el archivo del modelo " + file.filename().string());
     try {
         return nlohmann::json::parse(in);
     } catch (const nlohmann::json::exception& error) {
-        throw std::runtime_error(file.filename().string() + " no es válido: " + error.what());
+        damaged(file, std::string("no es válido: ") + error.what());
     }
 }
 
-int tokenOf(const BpeTokenizer& tokenizer, const std::string& content) {
+int tokenOf(const BpeTokenizer& tokenizer, const std::filesystem::path& folder,
+            const std::string& content) {
     const auto id = tokenizer.addedToken(content);
-    if (!id) throw std::runtime_error("tokenizer.json no tiene " + content);
+    if (!id) damaged(folder / "tokenizer.json", "no tiene " + content);
     return *id;
 }
 
@@ -55,11 +62,11 @@ WhisperConfig readWhisperConfig(const std::filesystem::path& folder,
         c.suppress = generation.value("suppress_tokens",
                                       config.at("suppress_tokens").get<std::vector<int>>());
         c.maxInitialTimestampIndex = generation.value("max_initial_timestamp_index", 50);
-        c.noTimestamps =
-            generation.value("no_timestamps_token_id", tokenOf(tokenizer, "<|notimestamps|>"));
+        c.noTimestamps = generation.value("no_timestamps_token_id",
+                                          tokenOf(tokenizer, folder, "<|notimestamps|>"));
         c.transcribe = generation.contains("task_to_id")
                            ? generation.at("task_to_id").at("transcribe").get<int>()
-                           : tokenOf(tokenizer, "<|transcribe|>");
+                           : tokenOf(tokenizer, folder, "<|transcribe|>");
         for (const auto& [token, id] : generation.at("lang_to_id").items()) {
             // "<|es|>" -> "es"
             if (token.size() > 4) c.languages[token.substr(2, token.size() - 4)] = id.get<int>();
@@ -67,18 +74,18 @@ WhisperConfig readWhisperConfig(const std::filesystem::path& folder,
         for (const auto& head : generation.at("alignment_heads"))
             c.alignmentHeads.emplace_back(head.at(0).get<int>(), head.at(1).get<int>());
     } catch (const nlohmann::json::exception& error) {
-        throw std::runtime_error(file + " no es válido: " + error.what());
+        damaged(folder / file, std::string("no es válido: ") + error.what());
     }
-    c.firstTimestamp = tokenOf(tokenizer, "<|0.00|>");
+    c.firstTimestamp = tokenOf(tokenizer, folder, "<|0.00|>");
     for (const char* content : {"<|translate|>", "<|transcribe|>", "<|startoftranscript|>",
                                 "<|startofprev|>", "<|startoflm|>"})
-        c.suppress.push_back(tokenOf(tokenizer, content));
+        c.suppress.push_back(tokenOf(tokenizer, folder, content));
     // The no-speech token goes by two names.
     if (auto id = tokenizer.addedToken("<|nocaptions|>")) c.suppress.push_back(*id);
     if (auto id = tokenizer.addedToken("<|nospeech|>")) c.suppress.push_back(*id);
-    if (c.languages.empty()) throw std::runtime_error("generation_config.json no tiene idiomas");
+    if (c.languages.empty()) damaged(folder / "generation_config.json", "no tiene idiomas");
     if (c.alignmentHeads.empty())
-        throw std::runtime_error("generation_config.json no tiene alignment_heads");
+        damaged(folder / "generation_config.json", "no tiene alignment_heads");
     return c;
 }
 

@@ -1,12 +1,15 @@
 #include "whisper_recognizer.h"
 
 #include "bpe_tokenizer.h"
+#include "damaged_model_file.h"
 #include "greedy_decoding.h"
 #include "log_mel.h"
 #include "onnx_runtime.h"
 #include "ort.h"
 #include "whisper_config.h"
 #include "word_alignment.h"
+
+#include <QDebug>
 
 #include <algorithm>
 #include <chrono>
@@ -118,10 +121,16 @@ struct WhisperRecognizer::Impl {
         for (const auto& name : outputs)
             outputNames.push_back(name.c_str());
         const auto start = Clock::now();
-        auto result = session.Run(run, names.data(), inputs.data(), inputs.size(),
-                                  outputNames.data(), outputNames.size());
-        inference += secondsSince(start);
-        return result;
+        try {
+            auto result = session.Run(run, names.data(), inputs.data(), inputs.size(),
+                                      outputNames.data(), outputNames.size());
+            inference += secondsSince(start);
+            return result;
+        } catch (const Ort::Exception& error) {
+            // The runtime's own words are English: the log keeps them.
+            qWarning().noquote() << "[voz] el modelo falló:" << error.what();
+            throw std::runtime_error("el modelo de voz no pudo procesar el audio");
+        }
     }
 
     Ort::Value encode(const float* audio, std::size_t count) {
@@ -296,7 +305,8 @@ WhisperRecognizer::WhisperRecognizer(const std::filesystem::path& folder,
         try {
             return Ort::Session(m.env, file.c_str(), session);
         } catch (const Ort::Exception& error) {
-            throw std::runtime_error("no se pudo cargar " + fileName(file) + ": " + error.what());
+            throw DamagedModelFile(file,
+                                   "no se pudo cargar " + fileName(file) + ": " + error.what());
         }
     };
     m.encoder = open(encoder);
@@ -304,7 +314,8 @@ WhisperRecognizer::WhisperRecognizer(const std::filesystem::path& folder,
 
     const auto encoderOutputs = outputsOf(m.encoder);
     if (!encoderOutputs.contains("last_hidden_state"))
-        throw std::runtime_error(fileName(encoder) + " no tiene la salida last_hidden_state");
+        throw DamagedModelFile(encoder,
+                               fileName(encoder) + " no tiene la salida last_hidden_state");
     m.decoderInputs = inputsOf(m.decoder);
     for (const InputInfo& input : m.decoderInputs) {
         if (input.name.starts_with("past_key_values.") && input.name.ends_with(".decoder.key")) {
@@ -324,7 +335,7 @@ WhisperRecognizer::WhisperRecognizer(const std::filesystem::path& folder,
     }
     for (const auto& name : needed)
         if (!decoderOutputs.contains(name))
-            throw std::runtime_error(fileName(decoder) + " no tiene la salida " + name);
+            throw DamagedModelFile(decoder, fileName(decoder) + " no tiene la salida " + name);
 }
 
 WhisperRecognizer::~WhisperRecognizer() = default;

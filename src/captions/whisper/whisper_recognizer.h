@@ -42,7 +42,8 @@ bool gpuAvailable();
 class WhisperRecognizer {
   public:
     // `folder` holds the JSON files; the two model files may lie anywhere.
-    // Throws std::runtime_error with a readable text.
+    // Throws DamagedModelFile for a model file that is there but unusable,
+    // std::runtime_error with a readable text for anything else.
     WhisperRecognizer(const std::filesystem::path& folder, const std::filesystem::path& encoder,
                       const std::filesystem::path& decoder, const RecognizerOptions& options = {});
     ~WhisperRecognizer();

@@ -268,6 +268,13 @@ Column {
             color: Theme.danger
             font: Theme.sm
         }
+        Button {
+            visible: view.job !== null && view.job.status === "error" && view.job.damagedModel
+            variant: "secondary"
+            iconName: "down"
+            text: "Descargar de nuevo"
+            onClicked: ctl.downloadModelAgain()
+        }
 
         Flow {
             visible: view.model !== null && view.model.hasSubtitles

@@ -91,8 +91,8 @@ void CaptionsPanelController::setEditor(EditorController* editor) {
     m_editor = editor;
     m_model.reset();
     if (m_editor && m_captions.job) {
-        m_model = std::make_unique<captions::CaptionsPanelModel>(m_editor->store(),
-                                                                 *m_captions.job);
+        m_model =
+            std::make_unique<captions::CaptionsPanelModel>(m_editor->store(), *m_captions.job);
         connect(m_model.get(), &captions::CaptionsPanelModel::projectChanged, this,
                 &CaptionsPanelController::shownChanged);
     }
@@ -124,12 +124,15 @@ void CaptionsPanelController::generate() {
     if (canGenerate()) m_model->generate();
 }
 
+void CaptionsPanelController::downloadModelAgain() {
+    if (canGenerate()) m_model->downloadModelAgain();
+}
+
 void CaptionsPanelController::saveSubtitles() {
     if (!m_editor || !m_editor->store().project()) return;
     const Snapshot project = *m_editor->store().project();
     const std::filesystem::path start =
-        m_captions.saveFolder /
-        captions::subtitleFileName(*project, captions::SubtitleFormat::Srt);
+        m_captions.saveFolder / captions::subtitleFileName(*project, captions::SubtitleFormat::Srt);
     Toast& toast = m_editor->toast();
     host::SaveDialog::ask(
         nullptr, QStringLiteral("Guardar subtítulos"), start,
@@ -150,8 +153,7 @@ void CaptionsPanelController::saveSubtitles() {
                                 file.errorString());
                 return;
             }
-            toast.show(QStringLiteral("Subtítulos guardados: ") +
-                       qtPath(chosen->filename()));
+            toast.show(QStringLiteral("Subtítulos guardados: ") + qtPath(chosen->filename()));
         });
 }
 

@@ -71,6 +71,9 @@ class CaptionsPanelController : public QObject {
     QVariantList tiles() const { return captionStyleTiles(); }
 
     Q_INVOKABLE void generate();
+    // After model files that stayed damaged: deletes them all and generates
+    // again, downloading them afresh.
+    Q_INVOKABLE void downloadModelAgain();
     // Asks where to save the subtitles as SRT or WebVTT and writes them there.
     Q_INVOKABLE void saveSubtitles();
 

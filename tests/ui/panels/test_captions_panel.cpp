@@ -4,11 +4,11 @@
 // setting, into a cache under a data folder of the test's own.
 
 #include "app_harness.h"
+#include "caption_building.h"
 #include "loopback_hub.h"
 #include "model_files.h"
 #include "preview_view.h"
 #include "shown_dialog.h"
-#include "caption_building.h"
 #include "subtitle_edits.h"
 #include "subtitle_files.h"
 
@@ -48,6 +48,8 @@ int highlightPixels(AppHarness& app) {
 // Scrolls the panel's body, as a user would, until the control is in view,
 // and clicks it.
 void press(AppHarness& app, const QString& name) {
+    // Where the control is only holds once the window has laid it out.
+    if (QQuickTest::qIsPolishScheduled(app.window)) QQuickTest::qWaitForPolish(app.window);
     QQuickItem* control = app.one(name);
     if (!control) {
         qWarning() << "no control named" << name;
@@ -93,8 +95,7 @@ class CaptionsPanelTest : public QObject {
     }
 
     static bool finished(AppHarness& app) {
-        return QTest::qWaitFor([&] { return app.state->captions().status() != "running"; },
-                               60000);
+        return QTest::qWaitFor([&] { return app.state->captions().status() != "running"; }, 60000);
     }
 
     // Answers the open save dialog with the file type at `type`, keeping the
@@ -115,9 +116,7 @@ class CaptionsPanelTest : public QObject {
     }
 
   private slots:
-    void initTestCase() {
-        QSettings().setValue(captions::kHubSetting, m_hub.address().toString());
-    }
+    void initTestCase() { QSettings().setValue(captions::kHubSetting, m_hub.address().toString()); }
 
     void generatesWordHighlightedSubtitlesInOneUndoableEdit() {
         AppHarness app;
@@ -168,7 +167,8 @@ class CaptionsPanelTest : public QObject {
 
         // Restyle and reposition are one step each; undo takes them back.
         press(app, "Neón");
-        QTRY_COMPARE(captions::subtitleItems(document(app))[0]->style.color, std::string("#E8FDFF"));
+        QTRY_COMPARE(captions::subtitleItems(document(app))[0]->style.color,
+                     std::string("#E8FDFF"));
         press(app, "Arriba");
         QTRY_COMPARE(captions::subtitleItems(document(app))[0]->transform.y, -0.55);
         QCOMPARE(app.state->editorStore().past().size(), steps + 3);
@@ -177,8 +177,8 @@ class CaptionsPanelTest : public QObject {
         const fs::path folder = app.videosFolder();
         press(app, "Guardar subtítulos");
         const QString srt = answerSave(0);
-        QCOMPARE(srt, QString::fromStdString(
-                          captions::subtitleFileName(document(app), captions::SubtitleFormat::Srt)));
+        QCOMPARE(srt, QString::fromStdString(captions::subtitleFileName(
+                          document(app), captions::SubtitleFormat::Srt)));
         QTRY_VERIFY(fs::exists(folder / srt.toStdString()));
         QFile srtFile(QString::fromStdString((folder / srt.toStdString()).string()));
         QVERIFY(srtFile.open(QIODevice::ReadOnly));
@@ -216,6 +216,32 @@ class CaptionsPanelTest : public QObject {
         QVERIFY(app.byObjectName("captionsError"));
         QCOMPARE(app.byObjectName("captionsError")->property("text").toString(), message);
         QVERIFY(captions::subtitleItems(document(app)).empty());
+    }
+
+    // A hub whose decoder the runtime refuses: fetched twice, then the panel
+    // says the model is damaged, and its button downloads every file afresh.
+    void aModelThatStaysDamagedIsDownloadedAgainByItsButton() {
+        m_hub.folder = fs::path(RUVO_WHISPER_FIXTURES) / "truncated";
+        AppHarness app;
+        QVERIFY(openPanel(app));
+        const int before = m_hub.requests;
+        press(app, "Generar subtítulos");
+        QVERIFY(finished(app));
+        m_hub.folder = fs::path(RUVO_WHISPER_FIXTURES) / "tiny";
+        QCOMPARE(m_hub.requests - before, 8);
+        const QString message = "El modelo de voz está dañado; vuelve a descargarlo.";
+        QCOMPARE(app.state->captions().message(), message);
+        QTRY_VERIFY(app.byObjectName("captionsError"));
+        QCOMPARE(app.byObjectName("captionsError")->property("text").toString(), message);
+        QTRY_VERIFY(app.one("Descargar de nuevo"));
+
+        press(app, "Descargar de nuevo");
+        QCOMPARE(app.state->captions().status(), QString("running"));
+        QVERIFY(finished(app));
+        QCOMPARE(app.state->captions().status(), QString("done"));
+        QCOMPARE(m_hub.requests - before, 15);
+        QCOMPARE(captions::subtitleItems(document(app)).size(), std::size_t(1));
+        QTRY_VERIFY(!app.one("Descargar de nuevo"));
     }
 
     void cancellingTheDownloadStopsAtOnce() {
