@@ -17,6 +17,8 @@ Window {
     color: Theme.bg
     visible: true
 
+    CopyOnlyDrops {}
+
     Loader {
         objectName: "rootLoader"
         anchors.fill: parent

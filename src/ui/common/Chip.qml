@@ -42,6 +42,7 @@ T.Button {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: control.text !== ""
+                textFormat: Text.PlainText
                 text: control.text
                 font: control.font
                 color: control.textColor

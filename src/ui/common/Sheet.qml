@@ -99,6 +99,7 @@ Item {
                 Item { width: 1; height: 16 }
                 Text {
                     width: parent.width
+                    textFormat: Text.PlainText
                     text: sheet.title
                     font: Theme.lg
                     lineHeight: Theme.lineHeight.lg

@@ -39,6 +39,7 @@ Item {
                 objectName: "toastText"
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, pill.maxWidth - 32 - (action.visible ? action.width + 12 : 0))
+                textFormat: Text.PlainText
                 text: view.toast.text
                 color: view.error ? Theme.textOnAccent : Theme.text
                 font.family: Theme.face

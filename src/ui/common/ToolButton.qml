@@ -40,6 +40,7 @@ T.Button {
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
+                textFormat: Text.PlainText
                 text: control.text
                 color: control.tint
                 font.family: Theme.face
@@ -59,6 +60,7 @@ T.Button {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: control.text
                 color: control.tint
                 font.family: Theme.face

@@ -24,4 +24,5 @@ list(APPEND RUVO_UI_SOURCES
     common/text_entry.h common/text_entry.cpp
     common/sheet_layout.h
     common/stored_image.h common/stored_image.cpp
+    common/window_filter.h common/window_filter.cpp
 )

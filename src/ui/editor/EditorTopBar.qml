@@ -26,6 +26,7 @@ Rectangle {
             Text {
                 objectName: "projectName"
                 width: parent.width
+                textFormat: Text.PlainText
                 text: bar.editor.projectName
                 color: Theme.text
                 font.family: Theme.face
@@ -35,6 +36,7 @@ Rectangle {
             }
             Text {
                 objectName: "projectMeta"
+                textFormat: Text.PlainText
                 text: bar.editor.metaLine
                 color: Theme.textMuted
                 font: Theme.xs

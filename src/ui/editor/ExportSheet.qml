@@ -25,6 +25,7 @@ Sheet {
         width: parent.width
         spacing: 8
         Text {
+            textFormat: Text.PlainText
             text: group.label
             font: Theme.label
             color: Theme.textMuted
@@ -50,6 +51,7 @@ Sheet {
     }
 
     component Paragraph: Text {
+        textFormat: Text.PlainText
         width: parent.width
         font: Theme.sm
         lineHeight: Theme.lineHeight.sm
@@ -169,6 +171,7 @@ Sheet {
                 }
                 Text {
                     objectName: "exportPercent"
+                    textFormat: Text.PlainText
                     text: exportSheet.dialog ? exportSheet.dialog.percentText : ""
                     font: Theme.xs
                     color: Theme.textMuted

@@ -15,6 +15,7 @@ Item {
         spacing: 12
         Text {
             objectName: "infoHeading"
+            textFormat: Text.PlainText
             text: info.editor.infoHeading
             color: Theme.text
             font: Theme.lg
@@ -30,6 +31,7 @@ Item {
                     required property int index
                     Layout.row: index
                     Layout.column: 0
+                    textFormat: Text.PlainText
                     text: modelData.label
                     color: Theme.textMuted
                     font: Theme.sm
@@ -43,6 +45,7 @@ Item {
                     Layout.row: index
                     Layout.column: 1
                     Layout.alignment: Qt.AlignRight
+                    textFormat: Text.PlainText
                     text: modelData.value
                     color: Theme.text
                     font: Theme.timecode
@@ -51,6 +54,7 @@ Item {
         }
         Text {
             width: parent.width
+            textFormat: Text.PlainText
             text: info.editor.infoNote
             color: Theme.textDim
             font: Theme.xs

@@ -19,6 +19,7 @@ Rectangle {
         height: 56
         Text {
             anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
             text: "Medios"
             color: Theme.text
             font: Theme.lg
@@ -121,6 +122,7 @@ Rectangle {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: tile.modelData.kindName
                     color: Theme.textMuted
                     font: Theme.xs

@@ -70,6 +70,7 @@ Item {
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
+                        textFormat: Text.PlainText
                         text: "Agrega tu primer clip"
                         color: Theme.text
                         font: Theme.base
@@ -92,12 +93,14 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             Text {
                 objectName: "playheadText"
+                textFormat: Text.PlainText
                 text: stage.editor.playheadText + " "
                 color: Theme.text
                 font: Theme.timecode
             }
             Text {
                 objectName: "durationText"
+                textFormat: Text.PlainText
                 text: "/ " + stage.editor.durationText
                 color: Theme.textMuted
                 font: Theme.timecode

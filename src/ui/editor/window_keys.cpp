@@ -5,7 +5,7 @@
 
 namespace ruvo {
 
-WindowKeys::WindowKeys(QQuickItem* parent) : QQuickItem(parent) {}
+WindowKeys::WindowKeys(QQuickItem* parent) : WindowFilter(parent) {}
 
 bool WindowKeys::takesKeys(const QQuickItem* item) {
     // A field on its way out with a closing sheet keeps the focus a moment.
@@ -19,18 +19,10 @@ bool WindowKeys::takesKeys(const QQuickItem* item) {
     return false;
 }
 
-void WindowKeys::itemChange(ItemChange change, const ItemChangeData& value) {
-    QQuickItem::itemChange(change, value);
-    if (change != ItemSceneChange) return;
-    if (m_window) m_window->removeEventFilter(this);
-    m_window = value.window;
-    if (m_window) m_window->installEventFilter(this);
-}
-
 bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !m_editor || !isVisible() || !m_window)
-        return QQuickItem::eventFilter(watched, event);
-    if (takesKeys(m_window->activeFocusItem())) return false;
+    if (event->type() != QEvent::KeyPress || !m_editor || !isVisible() || !window())
+        return WindowFilter::eventFilter(watched, event);
+    if (takesKeys(window()->activeFocusItem())) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (!m_editor->keyPressed(key->key(), int(key->modifiers()))) return false;
     key->accept();

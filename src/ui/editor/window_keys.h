@@ -5,14 +5,14 @@
 // or slider. Set `editor` and put it inside the screen.
 
 #include "editor_controller.h"
+#include "window_filter.h"
 
 #include <QPointer>
-#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 namespace ruvo {
 
-class WindowKeys : public QQuickItem {
+class WindowKeys : public WindowFilter {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(ruvo::EditorController* editor MEMBER m_editor NOTIFY editorChanged)
@@ -26,12 +26,10 @@ class WindowKeys : public QQuickItem {
     void editorChanged();
 
   protected:
-    void itemChange(ItemChange change, const ItemChangeData& value) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QPointer<EditorController> m_editor;
-    QPointer<QQuickWindow> m_window;
 };
 
 } // namespace ruvo

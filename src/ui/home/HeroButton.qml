@@ -73,6 +73,7 @@ T.AbstractButton {
                     objectName: "heroTitle"
                     width: parent.width
                     elide: Text.ElideRight
+                    textFormat: Text.PlainText
                     text: control.title
                     font: Theme.xl
                     color: Theme.textOnAccent
@@ -80,6 +81,7 @@ T.AbstractButton {
                 Text {
                     width: parent.width
                     wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
                     text: "Sin cuenta, sin internet, sin marca de agua"
                     font: Theme.sm
                     color: "#d9e4ff"

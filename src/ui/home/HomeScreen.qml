@@ -71,6 +71,7 @@ Item {
                     topPadding: 8
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
                         text: "Proyectos"
                         font: Theme.lg
                         color: Theme.text
@@ -86,6 +87,7 @@ Item {
                         Text {
                             id: count
                             anchors.centerIn: parent
+                            textFormat: Text.PlainText
                             text: screen.home.countBadge
                             font: Theme.xs
                             color: Theme.textMuted
@@ -109,6 +111,7 @@ Item {
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
+                        textFormat: Text.PlainText
                         text: "Aún no tienes proyectos."
                         font: Theme.base
                         color: Theme.text
@@ -117,6 +120,7 @@ Item {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
                         text: "Toca \"Nuevo proyecto\" y elige tus clips. Nada sale de tu dispositivo."
                         font: Theme.sm
                         color: Theme.textMuted

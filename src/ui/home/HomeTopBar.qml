@@ -33,6 +33,7 @@ Rectangle {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: " Todo en tu dispositivo"
                 font: Theme.xs
                 color: Theme.textMuted

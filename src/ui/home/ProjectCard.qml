@@ -93,6 +93,7 @@ Item {
                 spacing: 2
                 Text {
                     width: nameButton.width
+                    textFormat: Text.PlainText
                     text: card.name
                     font.family: Theme.face
                     font.weight: Font.Bold
@@ -103,6 +104,7 @@ Item {
                 }
                 Text {
                     width: nameButton.width
+                    textFormat: Text.PlainText
                     text: card.updated
                     font: Theme.xs
                     color: Theme.textMuted
@@ -147,6 +149,7 @@ Item {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
+                textFormat: Text.PlainText
                 text: "¿Borrar este video?"
                 font.family: Theme.face
                 font.weight: Font.Bold
@@ -157,6 +160,7 @@ Item {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
+                textFormat: Text.PlainText
                 text: "También sus copias de medios. No se puede deshacer."
                 font: Theme.xs
                 color: Theme.textMuted

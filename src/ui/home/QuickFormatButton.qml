@@ -44,6 +44,7 @@ T.AbstractButton {
             Text {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
                 text: control.label
                 font.family: Theme.face
                 font.weight: Font.Bold
@@ -54,6 +55,7 @@ T.AbstractButton {
             Text {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
                 text: control.hint
                 font: Theme.xs
                 color: Theme.textMuted

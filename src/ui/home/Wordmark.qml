@@ -11,6 +11,7 @@ Item {
     Text {
         id: word
         anchors.verticalCenter: parent.verticalCenter
+        textFormat: Text.PlainText
         text: "ruvo"
         font.family: Theme.face
         font.weight: Font.Black

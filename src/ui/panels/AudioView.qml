@@ -33,8 +33,8 @@ Column {
                     padding: 12
                     spacing: 4
                     Icon { name: choice.modelData.icon; color: Theme.accentText; width: 26; height: 26 }
-                    Text { text: choice.modelData.title; color: Theme.text; font.family: Theme.face; font.weight: Font.Bold; font.pixelSize: 14 }
-                    Text { text: choice.modelData.line; color: Theme.textMuted; font: Theme.xs }
+                    Text { textFormat: Text.PlainText; text: choice.modelData.title; color: Theme.text; font.family: Theme.face; font.weight: Font.Bold; font.pixelSize: 14 }
+                    Text { textFormat: Text.PlainText; text: choice.modelData.line; color: Theme.textMuted; font: Theme.xs }
                 }
             }
         }

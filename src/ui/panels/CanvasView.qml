@@ -10,7 +10,7 @@ Column {
 
     CanvasPanel { id: ctl; objectName: "panelModel"; editor: view.editor }
 
-    Text { x: 16; text: "Desenfoque"; color: Theme.textMuted; font: Theme.label }
+    Text { textFormat: Text.PlainText; x: 16; text: "Desenfoque"; color: Theme.textMuted; font: Theme.label }
     Flow {
         x: 16
         width: parent.width - 32
@@ -26,7 +26,7 @@ Column {
             }
         }
     }
-    Text { x: 16; text: "Color"; color: Theme.textMuted; font: Theme.label }
+    Text { textFormat: Text.PlainText; x: 16; text: "Color"; color: Theme.textMuted; font: Theme.label }
     Flow {
         x: 16
         width: parent.width - 32

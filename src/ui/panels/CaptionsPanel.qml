@@ -31,6 +31,7 @@ Column {
                 id: phase
                 width: parent.width - percent.width - 8
                 elide: Text.ElideRight
+                textFormat: Text.PlainText
                 text: view.job ? view.job.phaseText : ""
                 color: Theme.text
                 font.family: Theme.face
@@ -40,6 +41,7 @@ Column {
             Text {
                 id: percent
                 anchors.right: parent.right
+                textFormat: Text.PlainText
                 text: ctl.percent
                 color: Theme.textMuted
                 font: Theme.timecode
@@ -61,6 +63,7 @@ Column {
         Text {
             visible: text !== ""
             width: parent.width
+            textFormat: Text.PlainText
             text: view.job ? view.job.detail : ""
             color: Theme.textMuted
             font: Theme.xs
@@ -68,6 +71,7 @@ Column {
         Text {
             width: parent.width
             wrapMode: Text.WordWrap
+            textFormat: Text.PlainText
             text: "Puedes cerrar este panel y seguir editando; te avisamos al terminar."
             color: Theme.textMuted
             font: Theme.sm
@@ -96,12 +100,13 @@ Column {
             visible: text !== ""
             width: parent.width
             wrapMode: Text.WordWrap
+            textFormat: Text.PlainText
             text: ctl.unavailable
             color: Theme.danger
             font: Theme.sm
         }
 
-        Text { text: "Idioma del video"; color: Theme.textMuted; font: Theme.label }
+        Text { textFormat: Text.PlainText; text: "Idioma del video"; color: Theme.textMuted; font: Theme.label }
         Flickable {
             width: parent.width
             height: languages.implicitHeight
@@ -125,7 +130,7 @@ Column {
             }
         }
 
-        Text { text: "Estilo"; color: Theme.textMuted; font: Theme.label }
+        Text { textFormat: Text.PlainText; text: "Estilo"; color: Theme.textMuted; font: Theme.label }
         Flow {
             width: parent.width
             spacing: 10
@@ -180,6 +185,7 @@ Column {
                                             Text {
                                                 required property int modelData
                                                 anchors.centerIn: parent
+                                                textFormat: Text.PlainText
                                                 text: face.text
                                                 font: face.font
                                                 color: parent.look.glow
@@ -192,6 +198,7 @@ Column {
                                         Text {
                                             id: face
                                             anchors.centerIn: parent
+                                            textFormat: Text.PlainText
                                             text: parent.modelData.text
                                             color: parent.modelData.word ? parent.look.word : parent.look.fill
                                             font.family: Theme.face
@@ -211,6 +218,7 @@ Column {
                             width: 92
                             horizontalAlignment: Text.AlignHCenter
                             elide: Text.ElideRight
+                            textFormat: Text.PlainText
                             text: tile.text
                             color: tile.checked ? Theme.text : Theme.textMuted
                             font.family: Theme.face
@@ -231,6 +239,7 @@ Column {
                 Accessible.name: "Posición"
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
+                    textFormat: Text.PlainText
                     text: "Posición"
                     color: Theme.textMuted
                     font: Theme.label
@@ -264,6 +273,7 @@ Column {
             visible: view.job !== null && view.job.status === "error"
             width: parent.width
             wrapMode: Text.WordWrap
+            textFormat: Text.PlainText
             text: view.job ? view.job.message : ""
             color: Theme.danger
             font: Theme.sm
@@ -283,6 +293,7 @@ Column {
             Text {
                 width: parent.width
                 wrapMode: Text.WordWrap
+                textFormat: Text.PlainText
                 text: view.model ? view.model.countText : ""
                 color: Theme.textMuted
                 font: Theme.sm
@@ -307,6 +318,7 @@ Column {
         Text {
             width: parent.width
             wrapMode: Text.WordWrap
+            textFormat: Text.PlainText
             text: "Se hace en tu equipo: tu video no se sube a ningún lado. La primera vez se descarga el modelo de voz (unos 200 MB)."
             color: Theme.textMuted
             font: Theme.sm

@@ -37,6 +37,7 @@ Column {
                     }
                     Text {
                         anchors.centerIn: parent
+                        textFormat: Text.PlainText
                         text: modelData.glyph
                         color: Theme.text
                         font.family: Theme.face

@@ -52,8 +52,8 @@ Column {
                             border.color: card.checked ? Theme.accent2 : Theme.text
                         }
                     }
-                    Text { width: card.width; horizontalAlignment: Text.AlignHCenter; text: card.modelData.label; color: card.checked ? Theme.accent2 : Theme.text; font.family: Theme.face; font.weight: Font.Bold; font.pixelSize: 14 }
-                    Text { width: card.width; horizontalAlignment: Text.AlignHCenter; text: card.modelData.hint; color: Theme.textMuted; font: Theme.xs; elide: Text.ElideRight }
+                    Text { textFormat: Text.PlainText; width: card.width; horizontalAlignment: Text.AlignHCenter; text: card.modelData.label; color: card.checked ? Theme.accent2 : Theme.text; font.family: Theme.face; font.weight: Font.Bold; font.pixelSize: 14 }
+                    Text { textFormat: Text.PlainText; width: card.width; horizontalAlignment: Text.AlignHCenter; text: card.modelData.hint; color: Theme.textMuted; font: Theme.xs; elide: Text.ElideRight }
                 }
             }
         }

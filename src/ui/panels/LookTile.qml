@@ -41,6 +41,7 @@ T.Button {
             width: tile.width
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight
+            textFormat: Text.PlainText
             text: tile.text
             color: tile.checked ? Theme.text : Theme.textMuted
             font.family: Theme.face

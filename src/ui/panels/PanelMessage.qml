@@ -4,6 +4,7 @@ import Ruvo
 // The dimmed line a panel shows instead of its body when it has no subject.
 Text {
     property bool centred: true
+    textFormat: Text.PlainText
     width: parent ? parent.width : implicitWidth
     topPadding: centred ? 16 : 0
     bottomPadding: centred ? 16 : 0

@@ -47,6 +47,7 @@ Column {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             visible: view.recording
+            textFormat: Text.PlainText
             text: ctl.elapsed
             color: Theme.text
             font.family: Theme.monoFace
@@ -57,6 +58,7 @@ Column {
         x: 16
         width: parent.width - 32
         wrapMode: Text.WordWrap
+        textFormat: Text.PlainText
         text: view.recording ? "Grabando… toca para terminar"
                              : ctl.state === "error" ? ctl.message
                              : "La voz entra en la pista de audio, donde está el cabezal."

@@ -46,6 +46,7 @@ Column {
                 FocusRing { control: parent.parent; controlRadius: Theme.radiusSm }
             }
             contentItem: Text {
+                textFormat: Text.PlainText
                 text: modelData
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter

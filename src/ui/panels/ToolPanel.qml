@@ -42,6 +42,7 @@ FocusScope {
             anchors.left: parent.left
             anchors.leftMargin: 16
             anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
             text: frame.title
             color: Theme.text
             font.family: Theme.face

@@ -31,6 +31,7 @@ Item {
         Text {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
             text: root.format(slider.value)
             color: Theme.text
             font: Theme.timecode
@@ -112,6 +113,7 @@ Item {
                     readonly property real at: root.to > root.from
                                                ? (modelData - root.from) / (root.to - root.from) : 0
                     x: Math.max(0, Math.min(parent.width - width, at * parent.width - width / 2))
+                    textFormat: Text.PlainText
                     text: root.format(modelData)
                     color: Theme.textDim
                     font.family: Theme.monoFace

@@ -90,6 +90,7 @@ Item {
             visible: parent.width > 24
             Text {
                 visible: clipView.sticker !== ""
+                textFormat: Text.PlainText
                 text: clipView.sticker
                 font.pixelSize: 15
                 anchors.verticalCenter: parent.verticalCenter
@@ -133,6 +134,7 @@ Item {
                 Text {
                     id: rateText
                     anchors.centerIn: parent
+                    textFormat: Text.PlainText
                     text: clipView.rate
                     color: Theme.text
                     font.family: Theme.face
@@ -191,6 +193,7 @@ Item {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.margins: 4
+        textFormat: Text.PlainText
         text: clipView.duration
         color: Theme.text
         font.family: Theme.monoFace

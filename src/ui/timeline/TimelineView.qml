@@ -64,6 +64,7 @@ Item {
                     Text {
                         x: modelData.x - width / 2
                         y: 7
+                        textFormat: Text.PlainText
                         text: modelData.label
                         color: Theme.textDim
                         font.family: Theme.monoFace

@@ -13,6 +13,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QMimeData>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -74,15 +75,36 @@ class EditorScreenTest : public QObject {
         return QColor(frame.pixel(frame.width() / 2, frame.height() / 2)) != QColor(Qt::black);
     }
 
-    static void sendDrop(AppHarness& app, QQuickItem* target, QMimeData* data) {
+    // A drag source's event offering `offered`, with `proposed` as its own
+    // choice (as a file manager proposes a move within one disk).
+    template <class Event> struct Offered : Event {
+        Offered(QPoint at, const QMimeData* data, Qt::DropActions offered,
+                Qt::KeyboardModifiers keys, Qt::DropAction proposed)
+            : Event(at, offered, data, Qt::LeftButton, keys) {
+            this->m_defaultAction = this->m_dropAction = proposed;
+        }
+    };
+    // Enter, move and drop at the target's centre, and what each event
+    // answered the source: its action if accepted, else none.
+    static QList<Qt::DropAction> offerDrop(AppHarness& app, QQuickItem* target, QMimeData* data,
+                                           Qt::DropActions offered, Qt::KeyboardModifiers keys,
+                                           Qt::DropAction proposed) {
         const QPoint at =
             target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
-        QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        Offered<QDragEnterEvent> enter(at, data, offered, keys, proposed);
         QCoreApplication::sendEvent(app.window, &enter);
-        QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        Offered<QDragMoveEvent> move(at, data, offered, keys, proposed);
         QCoreApplication::sendEvent(app.window, &move);
-        QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        Offered<QDropEvent> drop(at, data, offered, keys, proposed);
         QCoreApplication::sendEvent(app.window, &drop);
+        const auto answer = [](const QDropEvent& event) {
+            return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
+        };
+        return {answer(enter), answer(move), answer(drop)};
+    }
+
+    static void sendDrop(AppHarness& app, QQuickItem* target, QMimeData* data) {
+        offerDrop(app, target, data, Qt::CopyAction, Qt::NoModifier, Qt::CopyAction);
     }
 
     static QString toastText(AppHarness& app) { return app.state->toast()->text(); }
@@ -148,7 +170,8 @@ class EditorScreenTest : public QObject {
         QTRY_VERIFY(shownDialog());
         QCOMPARE(QDir(shownDialog()->directory()).canonicalPath(),
                  QDir(QFileInfo(fixture("clip_h264.mp4")).path()).canonicalPath());
-        QVERIFY(shownDialog()->nameFilters().first().startsWith(QStringLiteral("Videos, fotos y audio (")));
+        QVERIFY(shownDialog()->nameFilters().first().startsWith(
+            QStringLiteral("Videos, fotos y audio (")));
         shownDialog()->reject();
     }
 
@@ -183,6 +206,48 @@ class EditorScreenTest : public QObject {
         more.setUrls({QUrl::fromLocalFile(fixture("photo.jpg"))});
         sendDrop(app, app.one("Medios del proyecto"), &more);
         QTRY_COMPARE_WITH_TIMEOUT(itemsOn(app, "main"), std::size_t(2), 10000);
+    }
+
+    // A drop answered as a move tells a file manager that honours it to
+    // delete the user's original; whatever the source or the keys propose,
+    // every answer is a copy.
+    void aDropIsAlwaysTakenAsACopy_data() {
+        QTest::addColumn<Qt::DropActions>("offered");
+        QTest::addColumn<Qt::KeyboardModifiers>("keys");
+        QTest::addColumn<Qt::DropAction>("proposed");
+        QTest::addColumn<Qt::DropAction>("answer");
+        const Qt::DropActions every = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        QTest::newRow("the source proposes a move")
+            << every << Qt::KeyboardModifiers() << Qt::MoveAction << Qt::CopyAction;
+        QTest::newRow("Shift asks for a move") << every << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                               << Qt::MoveAction << Qt::CopyAction;
+        QTest::newRow("Alt asks for a link")
+            << every << Qt::KeyboardModifiers(Qt::AltModifier) << Qt::LinkAction << Qt::CopyAction;
+        QTest::newRow("the source proposes a copy")
+            << every << Qt::KeyboardModifiers() << Qt::CopyAction << Qt::CopyAction;
+        QTest::newRow("a source that can only move is refused")
+            << Qt::DropActions(Qt::MoveAction) << Qt::KeyboardModifiers() << Qt::MoveAction
+            << Qt::IgnoreAction;
+    }
+    void aDropIsAlwaysTakenAsACopy() {
+        QFETCH(Qt::DropActions, offered);
+        QFETCH(Qt::KeyboardModifiers, keys);
+        QFETCH(Qt::DropAction, proposed);
+        QFETCH(Qt::DropAction, answer);
+        QTemporaryDir downloads;
+        const QString original = downloads.filePath(QStringLiteral("paseo.mp4"));
+        QVERIFY(QFile::copy(fixture("clip_h264.mp4"), original));
+        AppHarness app;
+        QVERIFY(app.openNewProject());
+        QTRY_VERIFY(viewer(app));
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(original)});
+        QCOMPARE(offerDrop(app, viewer(app), &files, offered, keys, proposed),
+                 QList<Qt::DropAction>(3, answer));
+        const std::size_t imported = answer == Qt::CopyAction ? 1 : 0;
+        QTRY_COMPARE_WITH_TIMEOUT(itemsOn(app, "main"), imported, 10000);
+        QVERIFY(QFileInfo(original).isFile());
+        QCOMPARE(QFileInfo(original).size(), QFileInfo(fixture("clip_h264.mp4")).size());
     }
 
     void playFromTheEndRestartsAndSpaceStops() {
