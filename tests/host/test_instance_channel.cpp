@@ -6,12 +6,23 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTimer>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <future>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -25,8 +36,8 @@ namespace {
 // The asking side blocks, as the second program does; the server answers
 // on this thread's event loop meanwhile.
 bool askWhileServing(const fs::path& data, std::chrono::milliseconds timeout) {
-    auto asked = std::async(std::launch::async,
-                            [&] { return askRunningInstanceToShow(data, timeout); });
+    auto asked =
+        std::async(std::launch::async, [&] { return askRunningInstanceToShow(data, timeout); });
     while (asked.wait_for(5ms) != std::future_status::ready)
         QCoreApplication::processEvents();
     return asked.get();
@@ -40,6 +51,54 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// Every descriptor this process may open taken, under a soft limit lowered
+// to a few above those open now; freed and the limit put back when it goes.
+class DescriptorShortage {
+  public:
+    DescriptorShortage() {
+        getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = std::min<rlim_t>(m_saved.rlim_cur, highestOpen() + 16);
+        setrlimit(RLIMIT_NOFILE, &lowered);
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            m_taken.push_back(fd);
+        m_exhausted = errno == EMFILE;
+    }
+    ~DescriptorShortage() {
+        for (const int fd : m_taken)
+            ::close(fd);
+        setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+    bool exhausted() const { return m_exhausted; }
+
+  private:
+    static rlim_t highestOpen() {
+        rlim_t highest = 0;
+        for (const auto& entry : fs::directory_iterator("/proc/self/fd"))
+            highest = std::max<rlim_t>(highest, std::stoul(entry.path().filename().string()));
+        return highest;
+    }
+    rlimit m_saved{};
+    std::vector<int> m_taken;
+    bool m_exhausted = false;
+};
+
+// The interface thread's processor time while it serves events for `span`.
+std::chrono::milliseconds busyWhileServing(std::chrono::milliseconds span) {
+    const auto used = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    const auto before = used();
+    // Nothing to wait for: the shortage lasts this long on purpose. The loop
+    // sleeps in the event dispatcher unless something keeps waking it.
+    QEventLoop loop;
+    QTimer::singleShot(span, &loop, &QEventLoop::quit);
+    loop.exec();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(used() - before);
 }
 
 } // namespace
@@ -75,13 +134,58 @@ TEST(InstanceChannel, AnyOtherRequestIsDroppedUnanswered) {
     EXPECT_EQ(shown.count(), 0);
 }
 
+// A request that arrives while the program has no descriptor left waits,
+// is answered once one is free, and the channel stays open for later starts.
+TEST(InstanceChannel, RunningOutOfDescriptorsPausesTheChannelWithoutClosingIt) {
+    const TempFolder temp;
+    const fs::path data = temp.path() / "Ruvo";
+    fs::create_directories(data);
+    InstanceServer server(data);
+    QSignalSpy shown(&server, &InstanceServer::showRequested);
+    const fs::path path = ruvo::host::instanceSocketPath(data);
+    // The asking side's descriptor is made before the shortage, as another
+    // program's would be.
+    const int peer = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ASSERT_GE(peer, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    {
+        const DescriptorShortage shortage;
+        ASSERT_TRUE(shortage.exhausted());
+        ASSERT_EQ(::connect(peer, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+            << std::strerror(errno);
+        ASSERT_EQ(::write(peer, "ruvo mostrar 1\n", 15), 15);
+        // Accepting fails meanwhile; retrying without pause would keep the
+        // thread busy the whole time.
+        EXPECT_LT(busyWhileServing(1s), 300ms);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(path))) << "the socket was removed";
+        EXPECT_EQ(shown.count(), 0);
+    }
+    QByteArray answer;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            char got[8];
+            const ssize_t n = ::read(peer, got, sizeof got);
+            if (n > 0) answer.append(got, n);
+            return answer.size() >= 3;
+        },
+        3s));
+    ::close(peer);
+    EXPECT_EQ(answer, QByteArray("ok\n"));
+    EXPECT_TRUE(waitFor([&] { return shown.count() == 1; }, 1s));
+    EXPECT_TRUE(askWhileServing(data, 1s));
+    EXPECT_TRUE(waitFor([&] { return shown.count() == 2; }, 1s));
+}
+
 // A program left running from an earlier start on the same folder is asked
 // to show itself; the second start ends at once, successfully.
 TEST(InstanceChannel, ASecondStartOfTheProgramShowsTheFirstAndEnds) {
     const TempFolder temp;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_DATA_HOME", QString::fromStdString(temp.path().string()));
-    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((temp.path() / "config").string()));
+    environment.insert("XDG_CONFIG_HOME",
+                       QString::fromStdString((temp.path() / "config").string()));
     environment.insert("XDG_CACHE_HOME", QString::fromStdString((temp.path() / "cache").string()));
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("SDL_AUDIODRIVER", "dummy");
@@ -108,10 +212,13 @@ TEST(InstanceChannel, ASecondStartOfTheProgramShowsTheFirstAndEnds) {
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     QByteArray log;
-    EXPECT_TRUE(waitFor([&] {
-        log += first.readAllStandardError();
-        return log.contains("otra ventana pidió mostrar esta");
-    }, 5s)) << log.toStdString();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            log += first.readAllStandardError();
+            return log.contains("otra ventana pidió mostrar esta");
+        },
+        5s))
+        << log.toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);
     first.terminate();
     if (!first.waitForFinished(5000)) first.kill();
