@@ -53,6 +53,17 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
     return true;
 }
 
+// A data folder with the show channel listening in it.
+struct Serving {
+    TempFolder temp;
+    fs::path data = [this] {
+        fs::create_directories(temp.path() / "Ruvo");
+        return temp.path() / "Ruvo";
+    }();
+    InstanceServer server{data};
+    QSignalSpy shown{&server, &InstanceServer::showRequested};
+};
+
 // Every descriptor this process may open taken, under a soft limit lowered
 // to a few above those open now; freed and the limit put back when it goes.
 class DescriptorShortage {
@@ -120,11 +131,9 @@ TEST(InstanceChannel, TheRunningProgramIsAskedToShowItsWindow) {
 }
 
 TEST(InstanceChannel, AnyOtherRequestIsDroppedUnanswered) {
-    const TempFolder temp;
-    const fs::path data = temp.path() / "Ruvo";
-    fs::create_directories(data);
-    InstanceServer server(data);
-    QSignalSpy shown(&server, &InstanceServer::showRequested);
+    const Serving serving;
+    const fs::path& data = serving.data;
+    const QSignalSpy& shown = serving.shown;
     QLocalSocket peer;
     peer.connectToServer(QString::fromStdString(ruvo::host::instanceSocketPath(data).string()));
     ASSERT_TRUE(peer.waitForConnected(1000));
@@ -137,11 +146,9 @@ TEST(InstanceChannel, AnyOtherRequestIsDroppedUnanswered) {
 // A request that arrives while the program has no descriptor left waits,
 // is answered once one is free, and the channel stays open for later starts.
 TEST(InstanceChannel, RunningOutOfDescriptorsPausesTheChannelWithoutClosingIt) {
-    const TempFolder temp;
-    const fs::path data = temp.path() / "Ruvo";
-    fs::create_directories(data);
-    InstanceServer server(data);
-    QSignalSpy shown(&server, &InstanceServer::showRequested);
+    const Serving serving;
+    const fs::path& data = serving.data;
+    const QSignalSpy& shown = serving.shown;
     const fs::path path = ruvo::host::instanceSocketPath(data);
     // The asking side's descriptor is made before the shortage, as another
     // program's would be.
