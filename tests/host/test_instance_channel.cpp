@@ -1,5 +1,6 @@
 // The show channel between a second start and the running program, over a
-// real local socket; and the real program started twice on one data folder.
+// real local socket; and the real program started twice on one data folder,
+// or ended by a signal.
 
 #include "instance_channel.h"
 #include "temp_folder.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <future>
 #include <vector>
@@ -51,6 +53,28 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// The real program on a data folder under `root`, offscreen and with the
+// dummy sound driver.
+QProcessEnvironment programEnvironment(const fs::path& root) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", QString::fromStdString(root.string()));
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((root / "config").string()));
+    environment.insert("XDG_CACHE_HOME", QString::fromStdString((root / "cache").string()));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("SDL_AUDIODRIVER", "dummy");
+    return environment;
+}
+
+// Whether a program on a data folder under `root` listens for later starts.
+// The lock file is written beside the socket by renaming: files come and go.
+bool listening(const fs::path& root) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator entry(root, error), end; !error && entry != end;
+         entry.increment(error))
+        if (entry->path().filename() == "ruvo.socket") return true;
+    return false;
 }
 
 // A data folder with the show channel listening in it.
@@ -189,28 +213,14 @@ TEST(InstanceChannel, RunningOutOfDescriptorsPausesTheChannelWithoutClosingIt) {
 // to show itself; the second start ends at once, successfully.
 TEST(InstanceChannel, ASecondStartOfTheProgramShowsTheFirstAndEnds) {
     const TempFolder temp;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_DATA_HOME", QString::fromStdString(temp.path().string()));
-    environment.insert("XDG_CONFIG_HOME",
-                       QString::fromStdString((temp.path() / "config").string()));
-    environment.insert("XDG_CACHE_HOME", QString::fromStdString((temp.path() / "cache").string()));
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("SDL_AUDIODRIVER", "dummy");
     QProcess first;
-    first.setProcessEnvironment(environment);
+    first.setProcessEnvironment(programEnvironment(temp.path()));
     first.start(RUVO_PROGRAM, {});
     ASSERT_TRUE(first.waitForStarted());
-    // The lock file is written beside it by renaming: files come and go.
-    const auto listening = [&] {
-        std::error_code error;
-        for (fs::recursive_directory_iterator entry(temp.path(), error), end;
-             !error && entry != end; entry.increment(error))
-            if (entry->path().filename() == "ruvo.socket") return true;
-        return false;
-    };
-    ASSERT_TRUE(waitFor(listening, 20s)) << first.readAllStandardError().toStdString();
+    ASSERT_TRUE(waitFor([&] { return listening(temp.path()); }, 20s))
+        << first.readAllStandardError().toStdString();
     QProcess second;
-    second.setProcessEnvironment(environment);
+    second.setProcessEnvironment(programEnvironment(temp.path()));
     QElapsedTimer clock;
     clock.start();
     second.start(RUVO_PROGRAM, {});
@@ -230,4 +240,33 @@ TEST(InstanceChannel, ASecondStartOfTheProgramShowsTheFirstAndEnds) {
     first.terminate();
     if (!first.waitForFinished(5000)) first.kill();
     first.waitForFinished();
+}
+
+// A logout, `kill` or a closing terminal ends the program at once, and the
+// data folder is free for the next start.
+TEST(InstanceChannel, ATerminationSignalEndsTheProgramAndFreesItsFolder) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const TempFolder temp;
+        QProcess program;
+        program.setProcessEnvironment(programEnvironment(temp.path()));
+        program.start(RUVO_PROGRAM, {});
+        ASSERT_TRUE(waitFor([&] { return listening(temp.path()); }, 20s))
+            << program.readAllStandardError().toStdString();
+        QElapsedTimer clock;
+        clock.start();
+        ::kill(pid_t(program.processId()), signal);
+        ASSERT_TRUE(program.waitForFinished(5000));
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        EXPECT_FALSE(listening(temp.path()));
+        QProcess next;
+        next.setProcessEnvironment(programEnvironment(temp.path()));
+        next.start(RUVO_PROGRAM, {});
+        EXPECT_TRUE(waitFor([&] { return listening(temp.path()); }, 20s))
+            << next.readAllStandardError().toStdString();
+        next.terminate();
+        EXPECT_TRUE(next.waitForFinished(5000));
+    }
 }
