@@ -1,11 +1,14 @@
 // The program: one window over the interface, with the host services behind
-// it. Only a host that cannot start stops the program.
+// it. Only a host that cannot start stops the program; a termination signal
+// saves the open project and closes the window.
 
 #include "app_state.h"
 #include "file_service.h"
 #include "instance_channel.h"
 #include "instance_lock.h"
 #include "paths.h"
+#include "quit_on_signal.h"
+#include "quit_signals.h"
 #include "spanish_translations.h"
 
 #include <QApplication>
@@ -45,9 +48,11 @@ int main(int argc, char** argv) {
         engine.load(QUrl(QStringLiteral("qrc:/Ruvo/app/Main.qml")));
         if (engine.rootObjects().isEmpty())
             throw std::runtime_error("la ventana no se pudo cargar");
+        auto* window = qobject_cast<QWindow*>(engine.rootObjects().constFirst());
+        ruvo::host::QuitSignals quitSignals;
+        if (window) ruvo::closeOnQuitSignals(quitSignals, state, *window);
         ruvo::host::InstanceServer instances(paths.appData);
-        QObject::connect(&instances, &ruvo::host::InstanceServer::showRequested, [&engine] {
-            auto* window = qobject_cast<QWindow*>(engine.rootObjects().constFirst());
+        QObject::connect(&instances, &ruvo::host::InstanceServer::showRequested, [window] {
             if (!window) return;
             std::fprintf(stderr, "Ruvo: otra ventana pidió mostrar esta\n");
             if (window->visibility() == QWindow::Minimized || !window->isVisible())

@@ -5,31 +5,49 @@
 // running program listens on a local socket inside its data folder, open to
 // its own user only, and answers only the one request line it expects.
 
-#include <QLocalServer>
 #include <QObject>
+#include <QTimer>
 
 #include <chrono>
 #include <filesystem>
+
+class QLocalSocket;
+class QSocketNotifier;
 
 namespace ruvo::host {
 
 // The socket of the program holding appData's lock.
 std::filesystem::path instanceSocketPath(const std::filesystem::path& appData);
 
-// Listens for show requests while it lives. Make it only while holding the
-// data folder's lock: a socket left by a program that was killed is removed.
+// Listens for show requests while it lives, and goes on listening through a
+// shortage of file descriptors: a connection that cannot be accepted for
+// want of one waits in the socket's queue while accepting pauses, and is
+// taken once a retry finds a descriptor free. Make it only while holding
+// the data folder's lock: a socket left by a program that was killed is
+// removed. Interface thread only.
 class InstanceServer final : public QObject {
     Q_OBJECT
   public:
+    // How long accepting pauses after running out of descriptors.
+    static constexpr std::chrono::milliseconds kRetry{200};
+
+    // Throws HostError naming the socket when it cannot listen.
     explicit InstanceServer(const std::filesystem::path& appData, QObject* parent = nullptr);
+    // Stops listening and removes the socket.
+    ~InstanceServer() override;
 
   signals:
     void showRequested();
 
   private:
-    void serve(class QLocalSocket* socket);
+    void acceptPending();
+    void serve(QLocalSocket* socket);
 
-    QLocalServer m_server;
+    std::filesystem::path m_path;
+    int m_listener = -1;
+    QSocketNotifier* m_readable = nullptr; // a child
+    QTimer m_retry;
+    bool m_starved = false; // logged once per shortage
 };
 
 // Asks the program holding appData to show its window; true when it answered

@@ -18,6 +18,7 @@ Paths Paths::forUser() {
     return Paths{
         .appData = location(QStandardPaths::AppDataLocation),
         .appLocalData = location(QStandardPaths::AppLocalDataLocation),
+        .cache = location(QStandardPaths::CacheLocation),
         .videos = location(QStandardPaths::MoviesLocation),
         .downloads = location(QStandardPaths::DownloadLocation),
         .desktop = location(QStandardPaths::DesktopLocation),

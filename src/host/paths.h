@@ -8,7 +8,7 @@
 //     QCoreApplication::setApplicationName("Ruvo");
 // On Linux the organisation domain plays no part and no organisation name is
 // set, so appData and appLocalData are both $XDG_DATA_HOME/Ruvo, that is
-// ~/.local/share/Ruvo (case matters).
+// ~/.local/share/Ruvo (case matters), and cache is $XDG_CACHE_HOME/Ruvo.
 
 #include <filesystem>
 #include <initializer_list>
@@ -19,6 +19,8 @@ namespace ruvo::host {
 struct Paths {
     std::filesystem::path appData;
     std::filesystem::path appLocalData;
+    // What the program may lose: files it can make again or no longer needs.
+    std::filesystem::path cache;
     std::filesystem::path videos;
     std::filesystem::path downloads;
     std::filesystem::path desktop;

@@ -18,7 +18,6 @@ AudioOutput::AudioOutput(int sampleRate, int channels, std::shared_ptr<OutputTap
     m_released.reserve(kMaxPlayers);
     m_playing.reserve(kMaxPlayers);
     m_retired.reserve(kMaxPlayers);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw MediaError(SDL_GetError());
     SDL_AudioSpec want{};
     want.freq = sampleRate;
     want.format = AUDIO_F32SYS;
@@ -28,17 +27,12 @@ AudioOutput::AudioOutput(int sampleRate, int channels, std::shared_ptr<OutputTap
     want.userdata = this;
     SDL_AudioSpec have{};
     m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (m_device == 0) {
-        const std::string error = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        throw MediaError(error);
-    }
+    if (m_device == 0) throw MediaError(SDL_GetError());
     SDL_PauseAudioDevice(m_device, 0);
 }
 
 AudioOutput::~AudioOutput() {
     SDL_CloseAudioDevice(m_device);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 double AudioOutput::clock() const {

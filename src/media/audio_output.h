@@ -10,6 +10,7 @@
 
 #include "audio_graph.h"
 #include "sample_ring.h"
+#include "sdl_audio.h"
 
 #include <atomic>
 #include <memory>
@@ -58,6 +59,7 @@ class AudioOutput {
     void exchange();
     void retire(int stops, double now);
 
+    SdlAudio m_sdl; // first made, last gone
     int m_sampleRate;
     int m_channels;
     uint32_t m_device = 0;

@@ -11,15 +11,17 @@ namespace ruvo {
 
 namespace {
 
-void startCopies(const CopyMedia& copy, std::shared_ptr<const std::atomic<bool>> cancelled,
-                 const ProbedBatch& batch, QObject* context,
-                 const std::shared_ptr<Completion>& copies) {
+// Once a file's copy is stored, the media is read from the copy, so that
+// the picked file may go (a voice take is removed then).
+void startCopies(MediaSources& sources, const CopyMedia& copy, const ProbedBatch& batch,
+                 QObject* context, const std::shared_ptr<Completion>& copies) {
     if (batch.accepted.empty()) return copies->finish({std::monostate{}, {}});
     auto left = std::make_shared<std::size_t>(batch.accepted.size());
     for (std::size_t i = 0; i < batch.accepted.size(); ++i)
-        copy(batch.accepted[i].path, batch.files[i].path, cancelled, context,
-             [copies, left](Done done) {
+        copy(batch.accepted[i].path, batch.files[i].path, sources.cancelled(), context,
+             [&sources, id = batch.accepted[i].id, copies, left](Done done) {
                  if (!done.ok()) return copies->finish(std::move(done));
+                 sources.forgetPickedFile(id);
                  if (--*left == 0) copies->finish(std::move(done));
              });
 }
@@ -87,7 +89,7 @@ void importFiles(MediaSources& sources, CopyMedia copy, std::vector<PickedFile> 
             result.copies = std::make_shared<Completion>();
             // Started before the result is given, so that they run while the
             // caller applies the edit.
-            startCopies(copy, sources.cancelled(), *batch, context, result.copies);
+            startCopies(sources, copy, *batch, context, result.copies);
             result.warnings = batch->warnings;
             result.count = static_cast<int>(batch->accepted.size());
             result.lastIdSlot = std::make_shared<std::optional<std::string>>();

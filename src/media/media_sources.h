@@ -61,7 +61,8 @@ class MediaSources {
                   if (!located.ok()) return reply({std::nullopt, located.error});
                   const QUrl url(QString::fromStdString(located.value->url));
                   // The bytes of the path, not its UTF-8 reading, name the file.
-                  reply({std::filesystem::path(QFile::encodeName(url.toLocalFile()).toStdString()), {}});
+                  reply({std::filesystem::path(QFile::encodeName(url.toLocalFile()).toStdString()),
+                         {}});
               });
           }) {}
     // Cancels the work that can be (see cancelWork) and disposes of the
@@ -87,9 +88,10 @@ class MediaSources {
     void filmstripFor(const std::string& projectId, const MediaAsset& media,
                       std::function<void(Filmstrip)> reply);
 
-    // The picked file of a fresh import, read until its copy is stored.
-    // Entries last as long as the sources.
+    // The picked file of a fresh import, read until its copy is stored and
+    // forgotten then: media opened later reads the copy.
     void rememberPickedFile(const std::string& mediaId, const PickedFile& file);
+    void forgetPickedFile(const std::string& mediaId) { m_picked.erase(mediaId); }
     std::optional<PickedFile> pickedFile(const std::string& mediaId) const;
 
     // Set by cancelWork: media copies and mixdowns started with it stop

@@ -5,6 +5,7 @@
 #include "item_time.h"
 #include "media_error.h"
 
+#include <QPointer>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -91,8 +92,12 @@ void PreviewPlayer::setSurface(PreviewSurface* surface) {
 void PreviewPlayer::prepare(const Snapshot& project, std::function<void(const Done&)> done) {
     for (const auto& [id, media] : *project->media) {
         if (m_opened.count(id)) continue;
+        // The sources outlive the player, whose screen may be left while
+        // the opening runs.
         m_media.openMedia(project->id, *media,
-                          [this, project, id, done](Outcome<OpenedPtr> outcome) {
+                          [this, guard = QPointer<QObject>(&m_context), project, id,
+                           done](Outcome<OpenedPtr> outcome) {
+                              if (!guard) return;
                               if (!outcome.ok()) return done(Done{std::nullopt, outcome.error});
                               m_opened.emplace(id, std::move(*outcome.value));
                               prepare(project, done);

@@ -167,7 +167,7 @@ void VoiceEncoder::finish() {
 
 VoiceRecorder::VoiceRecorder(std::filesystem::path file, std::shared_ptr<OutputTap> echo)
     : m_file(std::move(file)) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw MediaError(SDL_GetError());
+    m_sdl.emplace();
     try {
         m_encoder = std::make_unique<VoiceEncoder>(m_file, echo != nullptr);
         SDL_AudioSpec want{};
@@ -184,7 +184,6 @@ VoiceRecorder::VoiceRecorder(std::filesystem::path file, std::shared_ptr<OutputT
         m_encoder.reset();
         std::error_code ignored;
         std::filesystem::remove(m_file, ignored);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         throw;
     }
     if (echo) m_farEnd.emplace(std::move(echo), kSampleRate);
@@ -233,7 +232,7 @@ std::optional<VoiceRecorder::Take> VoiceRecorder::stop() {
     m_stopping = true;
     m_thread.join();
     SDL_CloseAudioDevice(m_device);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    m_sdl.reset();
     m_encoder.reset();
     const long long samples = m_samples.load();
     if (!m_failure.empty() || samples == 0) {

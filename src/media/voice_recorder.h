@@ -9,6 +9,7 @@
 
 #include "echo_reference.h"
 #include "micros.h"
+#include "sdl_audio.h"
 
 #include <atomic>
 #include <cstdint>
@@ -73,6 +74,7 @@ class VoiceRecorder {
     void run();
 
     std::filesystem::path m_file;
+    std::optional<SdlAudio> m_sdl; // from the start until stop()
     std::unique_ptr<VoiceEncoder> m_encoder;
     std::optional<EchoReference> m_farEnd;
     unsigned m_device = 0;

@@ -160,17 +160,19 @@ void WaveformLibrary::startNext() {
     Job job = std::move(m_queue.front());
     m_queue.erase(m_queue.begin());
     m_running = true;
+    // The source is the picked file when one is known now; its copy may be
+    // stored, and the picked file forgotten, before the source is given.
+    const bool picked = m_media.pickedFile(job.media.id).has_value();
     m_media.openMediaSource(
         job.projectId, job.media,
-        [this, guard = QPointer<QObject>(&m_context),
-         id = job.media.id](Outcome<std::filesystem::path> source) {
+        [this, guard = QPointer<QObject>(&m_context), id = job.media.id, job,
+         picked](Outcome<std::filesystem::path> source) {
             // The media sources outlive this library; their reply may not.
             if (!guard) return;
             if (!source.ok()) return finish(id, {std::nullopt, source.error});
             std::optional<std::filesystem::path> stored;
             try {
-                if (!m_media.pickedFile(id))
-                    stored = source.value->parent_path() / peaksFileName(id);
+                if (!picked) stored = source.value->parent_path() / peaksFileName(id);
             } catch (const std::exception& failure) {
                 return finish(id, {std::nullopt, failure.what()});
             }
@@ -189,7 +191,15 @@ void WaveformLibrary::startNext() {
                         }
                     return peaks;
                 },
-                [this, id](Outcome<WaveformPeaks> peaks) { finish(id, std::move(peaks)); });
+                [this, job, picked](Outcome<WaveformPeaks> peaks) {
+                    // A picked file may go once its copy is stored; the copy
+                    // is read then.
+                    if (peaks.ok() || !picked || m_media.pickedFile(job.media.id))
+                        return finish(job.media.id, std::move(peaks));
+                    m_running = false;
+                    m_queue.push_back(job);
+                    startNext();
+                });
         });
 }
 

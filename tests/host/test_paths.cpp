@@ -63,11 +63,13 @@ TEST(UserPaths, ForUserFollowsTheXdgFoldersAndNamesTheDataFolderRuvo) {
     const ScopedEnv homeVar("HOME", home.string());
     const ScopedEnv data("XDG_DATA_HOME", (temp.path() / "data").string());
     const ScopedEnv config("XDG_CONFIG_HOME", (temp.path() / "config").string());
+    const ScopedEnv cache("XDG_CACHE_HOME", (temp.path() / "cache").string());
     const ScopedIdentity identity(QStringLiteral("ruvo.app"), QStringLiteral("Ruvo"));
 
     const Paths paths = Paths::forUser();
     EXPECT_EQ(paths.appData, temp.path() / "data/Ruvo");
     EXPECT_EQ(paths.appLocalData, temp.path() / "data/Ruvo");
+    EXPECT_EQ(paths.cache, temp.path() / "cache/Ruvo");
     EXPECT_EQ(paths.videos, home / "Videos");
     EXPECT_EQ(paths.downloads, home / "Downloads");
     EXPECT_EQ(paths.desktop, home / "Desktop");

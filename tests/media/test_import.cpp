@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -275,10 +276,18 @@ TEST_F(ImportTest, ABatchOnMainWarnsOncePlacesAndCopies) {
     const auto& audioLane = project.tracks[getOrCreateAudioTrack(project)];
     ASSERT_EQ(audioLane->items.size(), 1u);
     EXPECT_EQ(result.lastId(), itemId(*audioLane->items[0]));
+    std::map<std::string, std::uintmax_t> pickedSizes;
+    for (const auto& [id, media] : *project.media) {
+        ASSERT_TRUE(sources.pickedFile(id));
+        pickedSizes[id] = sources.pickedFile(id)->size;
+    }
     ASSERT_TRUE(copied(result).ok());
-    for (const auto& [id, media] : *project.media)
+    // Once copied, each record is read from its copy.
+    for (const auto& [id, media] : *project.media) {
         EXPECT_EQ(std::filesystem::file_size(data / "projects" / "p1" / media->path),
-                  sources.pickedFile(id)->size);
+                  pickedSizes[id]);
+        EXPECT_FALSE(sources.pickedFile(id));
+    }
 }
 
 TEST_F(ImportTest, OverlayBatchGivesTheLastId) {

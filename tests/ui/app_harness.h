@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -29,6 +30,9 @@ struct AppOptions {
     std::vector<ruvo::Project> projects;
     QSize windowSize = QSize(1280, 820);
     QDateTime now = QDateTime::currentDateTime();
+    // Run on the data folder after the projects are written, before the
+    // program starts.
+    std::function<void(const std::filesystem::path&)> prepare;
 };
 
 class AppHarness {
@@ -41,9 +45,11 @@ class AppHarness {
                 << ruvo::writeProjectJson(project);
         }
         std::filesystem::create_directories(videosFolder());
+        if (options.prepare) options.prepare(m_data);
         ruvo::host::Paths paths;
         paths.appData = m_data;
         paths.videos = videosFolder();
+        paths.cache = cacheFolder();
         ruvo::AppState::Setup setup{ruvo::host::FileService({m_data}, {m_data}), paths};
         setup.displayFontFile = std::move(options.displayFontFile);
         setup.clock = [now = options.now] { return now; };
@@ -62,6 +68,8 @@ class AppHarness {
     std::filesystem::path projectsRoot() const { return m_data / "projects"; }
     // Where the save dialog starts.
     std::filesystem::path videosFolder() const { return m_data / "Videos"; }
+    // The program's cache, where voice takes wait.
+    std::filesystem::path cacheFolder() const { return m_data / "cache"; }
     // How many project folders there are on disk.
     std::size_t projectFolders() const {
         if (!std::filesystem::exists(projectsRoot())) return 0;

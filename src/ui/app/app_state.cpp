@@ -1,6 +1,7 @@
 #include "app_state.h"
 
 #include "export_video.h"
+#include "voice_takes.h"
 
 #include <QThreadPool>
 
@@ -22,11 +23,13 @@ AppState::AppState(Setup setup, QObject* parent)
                       [this](auto bytes, const QString& name, auto done, auto failed) {
                           exporting::saveExportedVideo(m_saveHost, std::move(bytes), name,
                                                        std::move(done), std::move(failed));
-                      }}),
+                      }},
+                     voiceTakesFolder(setup.paths.cache)),
       m_speech(std::move(setup.speech)),
-      m_captions(m_editor, m_media, m_speech,
-                 [this](const QString& text) { m_toast.show(text); }),
+      m_captions(m_editor, m_media, m_speech, [this](const QString& text) { m_toast.show(text); }),
       m_programCaptions{&m_captions, &m_runtime, setup.paths.videos} {
+    // Nothing records yet: every take still there was left by an earlier run.
+    sweepTakes(m_editorScreen.takesFolder());
     installProgramCaptions(&m_programCaptions);
     connect(&m_editorScreen, &EditorController::left, this, [this] {
         show(QStringLiteral("home"));

@@ -39,7 +39,8 @@ class AppState : public QObject {
   public:
     struct Setup {
         // files must allow paths.appData, where projects and fallback
-        // exports go; the save dialog starts in paths.videos.
+        // exports go; the save dialog starts in paths.videos; voice takes
+        // wait in paths.cache.
         host::FileService files;
         host::Paths paths;
         QString displayFontFile = QStringLiteral(":/fonts/Archivo_900Black.ttf");

@@ -39,9 +39,10 @@ std::optional<ImportTarget> importTarget(const QString& target) {
 
 EditorController::EditorController(EditorStore& editor, DesktopProjectStore& store,
                                    MediaSources& media, Toast& toast, TimerFactory timers,
-                                   Exporting exporting, QObject* parent)
+                                   Exporting exporting, std::filesystem::path takes,
+                                   QObject* parent)
     : QObject(parent), m_editor(editor), m_store(store), m_media(media), m_toast(toast),
-      m_timers(std::move(timers)), m_exporting(std::move(exporting)),
+      m_timers(std::move(timers)), m_exporting(std::move(exporting)), m_takes(std::move(takes)),
       m_subscription(editor.subscribe([this] { onStoreChanged(); })) {}
 
 EditorController::~EditorController() {
@@ -403,7 +404,8 @@ void EditorController::addFromBin(const QString& assetId) {
 
 void EditorController::pickFiles(const QString& request) {
     static const std::map<QString, std::pair<QString, QString>> requests = {
-        {QStringLiteral("all"), {QStringLiteral("video/*,image/*,audio/*"), QStringLiteral("main")}},
+        {QStringLiteral("all"),
+         {QStringLiteral("video/*,image/*,audio/*"), QStringLiteral("main")}},
         {QStringLiteral("overlay"), {QStringLiteral("video/*,image/*"), QStringLiteral("overlay")}},
         {QStringLiteral("audio"), {QStringLiteral("audio/*"), QStringLiteral("main")}},
         {QStringLiteral("extract"), {QStringLiteral("video/*"), QStringLiteral("audio")}},
@@ -442,9 +444,17 @@ void EditorController::filesPicked(const QList<QUrl>& files) {
 
 void EditorController::importFiles(const QList<QUrl>& files, double timeMicros,
                                    const QString& target) {
+    importFiles(files, timeMicros, target, {});
+}
+
+void EditorController::importFiles(const QList<QUrl>& files, double timeMicros,
+                                   const QString& target, ImportSettled settled) {
+    const auto settle = [settled = std::move(settled)](bool stillRead) {
+        if (settled) settled(stillRead);
+    };
     const auto& project = m_editor.project();
     const auto lane = importTarget(target);
-    if (!project || !lane) return;
+    if (!project || !lane) return settle(false);
     std::vector<PickedFile> picked;
     for (const QUrl& url : files) {
         if (!url.isLocalFile()) continue;
@@ -452,7 +462,7 @@ void EditorController::importFiles(const QList<QUrl>& files, double timeMicros,
         if (!QFileInfo(path).isFile()) continue;
         picked.push_back(pickFile(path.toStdString(), declaredMediaType(path).toStdString()));
     }
-    if (picked.empty()) return;
+    if (picked.empty()) return settle(false);
     pause();
     const std::string projectId = (*project)->id;
     // Copies go into this project's folder through the store.
@@ -462,18 +472,18 @@ void EditorController::importFiles(const QList<QUrl>& files, double timeMicros,
         m_store.copyMedia(projectId, path, source, context, std::move(reply), std::move(cancelled));
     };
     ruvo::importFiles(m_media, std::move(copy), std::move(picked), roundHalfUp(timeMicros), *lane,
-                      &m_context, [this, projectId, lane](ImportResult result) {
+                      &m_context, [this, projectId, lane, settle](ImportResult result) {
                           for (const auto& warning : result.warnings)
                               m_toast.showError(QString::fromStdString(warning));
                           const auto& current = m_editor.project();
                           if (result.count <= 0 || !current || (*current)->id != projectId)
-                              return;
+                              return settle(false);
                           m_editor.edit(result.apply);
                           if (*lane != ImportTarget::main && result.lastId())
                               m_editor.select(result.lastId());
-                          if (!result.copies) return;
                           QPointer<QObject> guard(&m_context);
-                          result.copies->then([this, guard](const Done& copied) {
+                          result.copies->then([this, guard, settle](const Done& copied) {
+                              settle(!copied.ok());
                               if (!guard || copied.ok()) return;
                               m_toast.showError(
                                   QStringLiteral("No pudimos copiar un archivo al proyecto: ") +

@@ -25,6 +25,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -76,9 +77,15 @@ class EditorController : public QObject {
         exporting::VideoSaver save;
     };
 
+    // An import's word once it is done with the files it was given: whether
+    // they are still read where they are, because the project holds them
+    // but their copies into it failed.
+    using ImportSettled = std::function<void(bool stillRead)>;
+
+    // Voice takes are recorded in `takes` (see voice_takes.h).
     EditorController(EditorStore& editor, DesktopProjectStore& store, MediaSources& media,
                      Toast& toast, TimerFactory timers, Exporting exporting,
-                     QObject* parent = nullptr);
+                     std::filesystem::path takes = {}, QObject* parent = nullptr);
     ~EditorController() override;
 
     // Opens the project in the store, makes the player and starts the
@@ -89,6 +96,7 @@ class EditorController : public QObject {
     EditorStore& store() { return m_editor; }
     MediaSources& media() { return m_media; }
     Toast& toast() { return m_toast; }
+    const std::filesystem::path& takesFolder() const { return m_takes; }
     // The screen's player; exists from begin() until the editor is left.
     PreviewPlayer& player() { return *m_player; }
     bool hasPlayer() const { return m_player != nullptr; }
@@ -157,6 +165,9 @@ class EditorController : public QObject {
     // left out.
     Q_INVOKABLE void importFiles(const QList<QUrl>& files, double timeMicros,
                                  const QString& target);    // 14
+    // The same, telling `settled` once the import is done with the files.
+    void importFiles(const QList<QUrl>& files, double timeMicros, const QString& target,
+                     ImportSettled settled);
     Q_INVOKABLE void toggleFullscreen();                    // 15
     // The window's own report of whether it is fullscreen. Window managers
     // answer a fullscreen request later, or never; one still windowed a
@@ -230,6 +241,7 @@ class EditorController : public QObject {
     Toast& m_toast;
     TimerFactory m_timers;
     Exporting m_exporting;
+    std::filesystem::path m_takes;
     std::unique_ptr<RestartableTimer> m_autosaveTimer;
     std::unique_ptr<RestartableTimer> m_fullscreenWait;
     std::unique_ptr<Autosave> m_autosave;

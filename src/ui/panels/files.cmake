@@ -32,6 +32,7 @@ list(APPEND RUVO_UI_SOURCES
     panels/text_style_panel.h panels/text_style_panel.cpp
     panels/project_panels.h panels/project_panels.cpp
     panels/filter_tiles.h panels/filter_tiles.cpp
+    panels/voice_takes.h panels/voice_takes.cpp
     panels/record_panel.h panels/record_panel.cpp
     panels/captions_types.h
     panels/captions_panel_controller.h panels/captions_panel_controller.cpp

@@ -1,12 +1,15 @@
 #include "record_panel.h"
 
 #include "editor_controller.h"
+#include "host_error.h"
 #include "media_error.h"
+#include "voice_takes.h"
 
+#include <QFile>
 #include <QLocale>
-#include <QStandardPaths>
 #include <QUrl>
-#include <QUuid>
+
+#include <cstdio>
 
 namespace ruvo {
 
@@ -23,12 +26,14 @@ QString takeName(const QTime& time, const QString& extension) {
 
 QString elapsedText(std::chrono::milliseconds elapsed) {
     const long long seconds = elapsed.count() / 1000;
-    return QString::number(seconds / 60) + ":" + QString::number(seconds % 60).rightJustified(2, '0');
+    return QString::number(seconds / 60) + ":" +
+           QString::number(seconds % 60).rightJustified(2, '0');
 }
 
 RecordPanel::RecordPanel(QObject* parent) : PanelModel(parent) {
-    setup({[] { return std::make_unique<QtRestartableTimer>(); }, [] { return QTime::currentTime(); },
-           QStandardPaths::writableLocation(QStandardPaths::TempLocation)});
+    setup({[] { return std::make_unique<QtRestartableTimer>(); },
+           [] { return QTime::currentTime(); },
+           {}});
 }
 
 RecordPanel::~RecordPanel() {
@@ -63,18 +68,25 @@ void RecordPanel::toggle() {
 void RecordPanel::start() {
     if (!store()) return;
     m_placeAt = store()->playhead();
-    // Each take in a folder of its own, so that its name is the take's name.
-    const QString folder =
-        m_setup.folder + "/ruvo-voz-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const QString file =
-        folder + "/" + takeName(m_setup.now(), QString::fromLatin1(VoiceRecorder::kExtension));
+    const QString name = takeName(m_setup.now(), QString::fromLatin1(VoiceRecorder::kExtension));
+    const auto takes =
+        m_setup.folder.empty() && editor() ? editor()->takesFolder() : m_setup.folder;
     try {
-        if (!QDir().mkpath(folder)) throw MediaError("no se pudo crear " + folder.toStdString());
+        m_take = newTakeFolder(takes) / QFile::encodeName(name).toStdString();
+    } catch (const host::HostError& failure) {
+        // The program's own folders stay out of the panel.
+        std::fprintf(stderr, "[voz] %s\n", failure.what());
+        m_error = QStringLiteral("no se pudo preparar la carpeta de las grabaciones");
+        emit changed();
+        return;
+    }
+    try {
         // The preview may play while the voice is recorded; its sound is
         // taken out of the take.
         m_recorder = std::make_unique<VoiceRecorder>(
-            file.toStdString(), editor() ? editor()->player().outputTap() : nullptr);
+            m_take, editor() ? editor()->player().outputTap() : nullptr);
     } catch (const MediaError& failure) {
+        removeTake(m_take);
         m_error = QString::fromStdString(failure.what());
         emit changed();
         return;
@@ -107,11 +119,14 @@ void RecordPanel::stop() {
     }
     recorder.reset();
     if (!m_closing) emit changed();
-    if (!take) return;
-    const QString file = QString::fromStdString(take->file.string());
+    if (!take) return removeTake(m_take);
+    const QString file = QFile::decodeName(take->file.c_str());
     if (!m_closing) emit recorded(file, m_placeAt);
     if (EditorController* screen = editor()) {
-        screen->importFiles({QUrl::fromLocalFile(file)}, m_placeAt, QStringLiteral("audio"));
+        screen->importFiles({QUrl::fromLocalFile(file)}, m_placeAt, QStringLiteral("audio"),
+                            [taken = take->file](bool stillRead) {
+                                if (!stillRead) removeTake(taken);
+                            });
         screen->closePanel();
     }
 }

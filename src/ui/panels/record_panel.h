@@ -2,17 +2,16 @@
 
 // The recording panel: idle, recording or error; the 200 ms clock of the
 // take; the take's name; and handing the take to the editor's import on the
-// audio lane at the playhead of the moment it started. Closing the panel
-// while recording (destroying the controller) still adds the take.
-// Interface thread only.
+// audio lane at the playhead of the moment it started, which removes the
+// take once its copy is in the project. Closing the panel while recording
+// (destroying the controller) still adds the take. Interface thread only.
 
 #include "panel_model.h"
 #include "restartable_timer.h"
 #include "voice_recorder.h"
 
 #include <QDateTime>
-#include <QDir>
-
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -35,10 +34,11 @@ class RecordPanel : public PanelModel {
     struct Setup {
         std::function<std::unique_ptr<RestartableTimer>()> timer;
         std::function<QTime()> now;
-        // Where takes are written before the import copies them.
-        QString folder;
+        // Where takes are written before the import copies them; empty for
+        // the editor's takes folder.
+        std::filesystem::path folder;
     };
-    // With Qt timers, the local clock and the system's temporary folder.
+    // With Qt timers, the local clock and the editor's takes folder.
     explicit RecordPanel(QObject* parent = nullptr);
     ~RecordPanel() override;
     void setup(Setup setup);
@@ -63,6 +63,7 @@ class RecordPanel : public PanelModel {
     Setup m_setup;
     std::unique_ptr<RestartableTimer> m_timer;
     std::unique_ptr<VoiceRecorder> m_recorder;
+    std::filesystem::path m_take; // the file of the take recorded last
     std::chrono::milliseconds m_elapsed{0};
     Micros m_placeAt = 0;
     std::optional<QString> m_error;

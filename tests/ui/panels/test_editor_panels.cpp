@@ -3,6 +3,7 @@
 
 #include "factories.h"
 #include "finders.h"
+#include "record_panel.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -13,6 +14,7 @@
 Q_IMPORT_QML_PLUGIN(RuvoPlugin)
 
 using namespace ruvo;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -22,7 +24,8 @@ QStringList toolIds(const AppHarness& app) {
     std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
         if (!item->isVisible()) return;
         if (item->objectName().startsWith("tool.")) ids.append(item->objectName().mid(5));
-        for (QQuickItem* child : item->childItems()) walk(child);
+        for (QQuickItem* child : item->childItems())
+            walk(child);
     };
     walk(app.window->contentItem());
     ids.removeDuplicates();
@@ -33,6 +36,13 @@ QQuickItem* slider(const AppHarness& app, const QString& name) {
     for (QQuickItem* item : app.named(name))
         if (item->objectName() == "valueSlider") return item;
     return nullptr;
+}
+
+std::vector<fs::path> entries(const fs::path& folder) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+        found.push_back(entry.path());
+    return found;
 }
 
 const Track* audioLane(const Project& project) {
@@ -54,7 +64,8 @@ class EditorPanelsTest : public QObject {
         std::ofstream out(tone.toStdString(), std::ios::binary);
         for (int i = 0; i < 10 * 48000; ++i) {
             const bool sounding = i % 28800 < 19200;
-            const auto s = int16_t(sounding * 16000 * std::sin(2 * std::numbers::pi * 440 * i / 48000.0));
+            const auto s =
+                int16_t(sounding * 16000 * std::sin(2 * std::numbers::pi * 440 * i / 48000.0));
             out.write(reinterpret_cast<const char*>(&s), sizeof s);
         }
         qputenv("SDL_AUDIODRIVER", "disk");
@@ -100,13 +111,15 @@ class EditorPanelsTest : public QObject {
             p.tracks = kinds.tracks;
         });
         const std::pair<const char*, QStringList> cases[] = {
-            {"", {"edit", "audio", "text", "captions", "sticker", "overlay", "effect", "filter",
-                  "adjust", "ratio", "canvas", "add"}},
+            {"",
+             {"edit", "audio", "text", "captions", "sticker", "overlay", "effect", "filter",
+              "adjust", "ratio", "canvas", "add"}},
             {"t1", {"edit", "textStyle", "anim", "transform", "split", "dup", "del"}},
             {"s1", {"anim", "transform", "split", "dup", "del"}},
             {"sub1", {"edit", "textStyle", "captions", "anim", "transform", "split", "dup", "del"}},
-            {"v1", {"split", "anim", "filter", "adjust", "effect", "speed", "volume", "transform",
-                    "transition", "extract", "freeze", "mute", "dup", "del"}},
+            {"v1",
+             {"split", "anim", "filter", "adjust", "effect", "speed", "volume", "transform",
+              "transition", "extract", "freeze", "mute", "dup", "del"}},
             {"p1", {"split", "anim", "filter", "adjust", "effect", "transform", "dup", "del"}},
             {"a1", {"split", "volume", "speed", "mute", "dup", "del"}},
         };
@@ -150,7 +163,17 @@ class EditorPanelsTest : public QObject {
     }
 
     void aVoiceOverLandsOnTheAudioLaneWhenThePanelCloses() {
-        AppHarness app;
+        // A take an earlier run left, in a takes folder others could read.
+        const auto takes = [](const fs::path& data) { return data / "cache/voz"; };
+        AppOptions options;
+        options.prepare = [&](const fs::path& data) {
+            fs::create_directories(takes(data) / "ruvo-voz-left");
+            std::ofstream(takes(data) / "ruvo-voz-left/Voz 08:00.webm") << "take";
+            fs::permissions(takes(data), fs::perms(0755));
+        };
+        AppHarness app(options);
+        const fs::path folder = takes(app.cacheFolder().parent_path());
+        QVERIFY(!fs::exists(folder / "ruvo-voz-left"));
         QVERIFY(app.openNewProject());
         EditorStore& store = app.state->editorStore();
         // Something to record over, and the playhead a second into it.
@@ -166,20 +189,56 @@ class EditorPanelsTest : public QObject {
         QTRY_VERIFY(app.one("Grabar"));
         app.click(app.one("Grabar"));
         QTRY_VERIFY(app.one("Detener"));
+        // The take is written where only its owner may look.
+        QCOMPARE(fs::status(folder).permissions(), fs::perms::owner_all);
+        const auto recording = entries(folder);
+        QCOMPARE(recording.size(), std::size_t(1));
+        QCOMPARE(fs::symlink_status(recording[0]).permissions(), fs::perms::owner_all);
+        QCOMPARE(entries(recording[0]).size(), std::size_t(1));
         QTest::qWait(600);
         app.state->editor()->seek(2 * kSecond); // the take stays where it began
         QTest::qWait(600);
         app.click(app.one("Listo")); // closing the panel still adds the take
         QTRY_COMPARE(app.state->editor()->openPanel(), QString());
-        QTRY_VERIFY_WITH_TIMEOUT(audioLane(**store.project()) &&
-                                     !audioLane(**store.project())->items.empty(),
-                                 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            audioLane(**store.project()) && !audioLane(**store.project())->items.empty(), 15000);
         const auto& take = std::get<MediaItem>(*audioLane(**store.project())->items.front());
         QCOMPARE(take.start, double(kSecond));
         QVERIFY(take.duration > 0.8 * kSecond);
         const MediaAsset* asset = findMedia(**store.project(), take.mediaId);
         QVERIFY(asset);
         QCOMPARE(asset->kind, std::string("audio"));
+        // Once its copy is in the project, the take goes, and the clip is
+        // read from the copy.
+        QTRY_VERIFY_WITH_TIMEOUT(entries(folder).empty(), 15000);
+        QVERIFY(fs::is_regular_file(app.projectsRoot() / (*store.project())->id / asset->path));
+        QVERIFY(!app.state->mediaSources().pickedFile(asset->id));
+        app.state->editor()->togglePlay();
+        QTRY_VERIFY(app.state->editor()->playing());
+        app.state->editor()->togglePlay();
+    }
+
+    // A link planted where the takes go is not written through.
+    void aTakesFolderThatIsALinkIsRefused() {
+        const QTemporaryDir elsewhere;
+        AppOptions options;
+        options.prepare = [&](const fs::path& data) {
+            fs::create_directories(data / "cache");
+            fs::create_directory_symlink(elsewhere.path().toStdString(), data / "cache/voz");
+        };
+        AppHarness app(options);
+        QVERIFY(app.openNewProject());
+        app.state->editor()->setOpenPanel("record");
+        QTRY_VERIFY(app.one("Grabar"));
+        app.click(app.one("Grabar"));
+        const auto* panel = app.window->findChild<RecordPanel*>();
+        QVERIFY(panel);
+        QTRY_COMPARE(panel->state(), QString("error"));
+        QCOMPARE(panel->message(), QString("No pudimos usar el micrófono. Revisa el permiso de "
+                                           "micrófono de Ruvo. (no se pudo preparar la carpeta "
+                                           "de las grabaciones)"));
+        QVERIFY(app.one("Grabar"));
+        QVERIFY(QDir(elsewhere.path()).isEmpty());
     }
 
   private:

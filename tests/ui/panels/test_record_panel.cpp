@@ -1,6 +1,7 @@
 #include "panel_fixtures.h"
 #include "record_panel.h"
 #include "storage_fixture.h"
+#include "voice_takes.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -40,7 +41,7 @@ struct Recording {
                          timer = made.get();
                          return made;
                      },
-                     [] { return QTime(9, 5, 30); }, dir.path()});
+                     [] { return QTime(9, 5, 30); }, dir.path().toStdString()});
         panel.setStore(&store);
     }
     ~Recording() {
@@ -67,7 +68,8 @@ TEST(RecordPanel, PlacesTheTakeAtThePlayheadOfItsStart) {
     EXPECT_EQ(r.panel.state(), "idle");
     r.panel.toggle();
     ASSERT_EQ(r.panel.state(), "recording");
-    for (int tick = 0; tick < 6; ++tick) r.timer->fire();
+    for (int tick = 0; tick < 6; ++tick)
+        r.timer->fire();
     EXPECT_EQ(r.panel.elapsed(), "0:01");
     r.store.setPlayhead(12 * kSecond);
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
@@ -93,4 +95,25 @@ TEST(RecordPanel, ShowsTheMicrophonesErrorAndTriesAgain) {
     r.panel.toggle();
     EXPECT_EQ(r.panel.state(), "recording");
     EXPECT_EQ(r.panel.message(), "");
+}
+
+TEST(VoiceTakes, SweepingRemovesLeftTakesAndFollowsNoLink) {
+    namespace fs = std::filesystem;
+    const QTemporaryDir dir;
+    const fs::path root = dir.path().toStdString();
+    const fs::path takes = voiceTakesFolder(root / "cache");
+    const fs::path left = newTakeFolder(takes);
+    std::ofstream(left / "Voz 09:05.webm") << "take";
+    fs::create_directories(root / "elsewhere/ruvo-voz-kept");
+    std::ofstream(root / "elsewhere/ruvo-voz-kept/Voz 10:00.webm") << "take";
+    fs::create_directory_symlink(root / "elsewhere/ruvo-voz-kept", takes / "ruvo-voz-link");
+    std::ofstream(takes / "notes.txt") << "not a take";
+    sweepTakes(takes);
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(root / "elsewhere/ruvo-voz-kept/Voz 10:00.webm"));
+    EXPECT_TRUE(fs::exists(takes / "notes.txt"));
+    // A takes folder that is itself a link is left alone.
+    fs::create_directory_symlink(root / "elsewhere", root / "linked");
+    sweepTakes(root / "linked");
+    EXPECT_TRUE(fs::exists(root / "elsewhere/ruvo-voz-kept/Voz 10:00.webm"));
 }

@@ -1,0 +1,27 @@
+#include "quit_on_signal.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace ruvo {
+
+void closeOnQuitSignals(host::QuitSignals& quitSignals, AppState& state, QWindow& window,
+                        std::chrono::milliseconds deadline) {
+    QObject::connect(&quitSignals, &host::QuitSignals::received, &window,
+                     [&state, target = QPointer<QWindow>(&window), deadline](int number) {
+                         std::fprintf(stderr, "[salida] señal %d: guardo el proyecto y cierro\n",
+                                      number);
+                         const auto close = [target] {
+                             if (target) target->close();
+                         };
+                         QTimer::singleShot(deadline, target, close);
+                         if (state.screen() != QLatin1String("editor")) return close();
+                         QObject::connect(state.editor(), &EditorController::left, target, close,
+                                          Qt::SingleShotConnection);
+                         state.editor()->leave();
+                     });
+}
+
+} // namespace ruvo
