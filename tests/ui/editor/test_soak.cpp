@@ -9,6 +9,7 @@
 #include "file_dialog_answers.h"
 #include "finders.h"
 
+#include <QApplication>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <chrono>
@@ -120,5 +121,14 @@ class SoakTest : public QObject {
     }
 };
 
-QTEST_MAIN(SoakTest)
+// Qt Test ends a test function after five minutes unless told otherwise; the
+// long run is one function.
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number((soakLength().count() + 240) * 1000));
+    QApplication application(argc, argv);
+    SoakTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_soak.moc"
