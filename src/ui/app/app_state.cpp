@@ -7,7 +7,12 @@
 namespace ruvo {
 
 AppState::AppState(Setup setup, QObject* parent)
-    : QObject(parent), m_files(std::move(setup.files)), m_store(m_files, setup.paths.appData),
+    : QObject(parent), m_files(std::move(setup.files)),
+      m_store(m_files, setup.paths.appData,
+              [clock = setup.clock] {
+                  return std::chrono::system_clock::time_point(
+                      std::chrono::milliseconds(clock().toMSecsSinceEpoch()));
+              }),
       m_saveHost(exporting::desktopSaveHost(setup.paths, m_files)),
       m_toast(std::move(setup.toastTimer)), m_displayFont(setup.displayFontFile),
       m_home(
@@ -24,8 +29,7 @@ AppState::AppState(Setup setup, QObject* parent)
                                                        std::move(done), std::move(failed));
                       }}),
       m_speech(std::move(setup.speech)),
-      m_captions(m_editor, m_media, m_speech,
-                 [this](const QString& text) { m_toast.show(text); }),
+      m_captions(m_editor, m_media, m_speech, [this](const QString& text) { m_toast.show(text); }),
       m_programCaptions{&m_captions, &m_runtime, setup.paths.videos} {
     installProgramCaptions(&m_programCaptions);
     connect(&m_editorScreen, &EditorController::left, this, [this] {
