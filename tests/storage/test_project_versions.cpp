@@ -4,7 +4,9 @@
 #include "storage_fixture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
+#include <random>
 
 using namespace ruvo;
 namespace fs = std::filesystem;
@@ -265,4 +267,49 @@ TEST_F(VersionsFixture, MediaNamedByTheDocumentStays) {
     }
     EXPECT_LT(versions(project.id).size(), 5u);
     EXPECT_EQ(readAll(media / "clip.mp4"), "video");
+}
+
+// The figure for a long session: a project of 30 video clips, each with a
+// thumb and a twelve-tile filmstrip of the sizes the import makes (about 8
+// KB and 4 KB of JPEG, as base64 that does not compress), edited for two
+// hours. Saves in between the five-minute marks make no version, so one
+// save at each mark stands for them.
+TEST_F(VersionsFixture, ATwoHourSessionOnThirtyClipsKeepsFourteenDocuments) {
+    std::mt19937 random(7);
+    const auto jpegLike = [&](std::size_t bytes) {
+        static constexpr char kDigits[] =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string text = "data:image/jpeg;base64,";
+        for (std::size_t i = 0; i < bytes * 4 / 3; ++i)
+            text += kDigits[random() % 64];
+        return text;
+    };
+    Project project = createProject("Sesión larga");
+    for (int clip = 0; clip < 30; ++clip) {
+        project = withMedia(std::move(project), "clip" + std::to_string(clip));
+        auto& asset = project.media.write().back().second.write();
+        asset.thumb = jpegLike(8 * 1024);
+        asset.strip = std::vector<std::string>(12);
+        for (auto& tile : *asset.strip)
+            tile = jpegLike(4 * 1024);
+        MediaItem item = createMediaItem(asset);
+        item.start = clip * 4 * kSecond;
+        item.duration = 4 * kSecond;
+        project.tracks[0].write().items.emplace_back(std::move(item));
+    }
+    ASSERT_TRUE(saveAt(project, 0min).ok());
+    for (int mark = 1; mark <= 24; ++mark) {
+        project.name = "edición " + std::to_string(mark);
+        ASSERT_TRUE(saveAt(project, 5min).ok());
+    }
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : fs::directory_iterator(root() / project.id / "versions"))
+        bytes += entry.file_size();
+    const auto document = fs::file_size(root() / project.id / "project.json");
+    const auto count = versionFiles(project.id).size();
+    std::printf("[ figure ] 2 h on 30 clips: %zu versions, %.1f MB (document %.2f MB)\n", count,
+                double(bytes) / 1e6, double(document) / 1e6);
+    // The last hour's twelve and one for the hour before.
+    EXPECT_EQ(count, 14u);
+    EXPECT_LE(bytes, (count + 1) * document);
 }
