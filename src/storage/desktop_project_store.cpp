@@ -1,5 +1,6 @@
 #include "desktop_project_store.h"
 
+#include "factories.h"
 #include "input_file.h"
 #include "media_path.h"
 #include "project_json.h"
@@ -15,15 +16,12 @@ namespace ruvo {
 namespace {
 
 constexpr const char* kDocument = "project.json";
-// Far above any real project (a long one with every filmstrip is a few
-// megabytes); a larger file is not read at all, so a received or sparse
-// file cannot take the memory of every list.
-constexpr std::size_t kMaxDocumentBytes = 64 * 1024 * 1024;
 
 } // namespace
 
-DesktopProjectStore::DesktopProjectStore(host::FileService files, std::filesystem::path appData)
-    : m_files(std::move(files)), m_appData(std::move(appData)) {}
+DesktopProjectStore::DesktopProjectStore(host::FileService files, std::filesystem::path appData,
+                                         Clock clock)
+    : m_files(std::move(files)), m_appData(std::move(appData)), m_clock(std::move(clock)) {}
 
 std::filesystem::path DesktopProjectStore::root() {
     // Made once, by whichever worker gets here first; a failure is retried
@@ -38,6 +36,14 @@ std::filesystem::path DesktopProjectStore::root() {
 
 std::filesystem::path DesktopProjectStore::projectFolder(const std::string& projectId) {
     return root() / checkedProjectFolderName(projectId);
+}
+
+VersionFolder DesktopProjectStore::versions(const std::string& projectId) {
+    return VersionFolder(m_files, projectFolder(projectId));
+}
+
+VersionTime DesktopProjectStore::now() const {
+    return std::chrono::time_point_cast<std::chrono::milliseconds>(m_clock());
 }
 
 std::filesystem::path DesktopProjectStore::mediaFile(const std::string& projectId,
@@ -80,7 +86,8 @@ void DesktopProjectStore::list(QObject* context, Reply<std::vector<Snapshot>> re
 }
 
 void DesktopProjectStore::removeLeftovers(const std::filesystem::path& projectFolder) {
-    for (const auto& folder : {projectFolder, projectFolder / "media"}) {
+    for (const auto& folder :
+         {projectFolder, projectFolder / "media", projectFolder / "versions"}) {
         try {
             if (!m_files.exists(folder)) continue;
             for (const auto& entry : m_files.readDirectory(folder))
@@ -95,12 +102,65 @@ void DesktopProjectStore::removeLeftovers(const std::filesystem::path& projectFo
 }
 
 void DesktopProjectStore::save(Snapshot project, QObject* context, Reply<std::monostate> reply) {
-    run(m_documents, context, std::move(reply), [this, project = std::move(project)] {
+    run(m_documents, context, std::move(reply), [this, project = std::move(project), at = now()] {
         const auto folder = projectFolder(project->id);
         m_files.makeDirectory(folder / "media");
-        m_files.writeTextFile(folder / kDocument, writeProjectJson(*project));
+        const std::string text = writeProjectJson(*project);
+        m_files.writeTextFile(folder / kDocument, text);
+        keepWhenDue(project->id, text, at);
         return std::monostate{};
     });
+}
+
+void DesktopProjectStore::keepWhenDue(const std::string& projectId, const std::string& text,
+                                      VersionTime at) {
+    // The document is safe on disk by now: a version that cannot be kept (a
+    // full disk) is missed, and the save still succeeded.
+    try {
+        VersionFolder kept = versions(projectId);
+        const auto newest = kept.newest();
+        if (!newest || at - *newest >= kVersionInterval) kept.keep(text, at);
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "[versiones] no se guardó una versión:" << error.what();
+    }
+}
+
+void DesktopProjectStore::keepVersion(std::string projectId, QObject* context,
+                                      Reply<std::monostate> reply) {
+    run(m_documents, context, std::move(reply),
+        [this, projectId = std::move(projectId), at = now()] {
+            const std::string text =
+                m_files.readTextFile(projectFolder(projectId) / kDocument, kMaxDocumentBytes);
+            // What is kept must be restorable.
+            readProjectJson(text);
+            versions(projectId).keep(text, at);
+            return std::monostate{};
+        });
+}
+
+void DesktopProjectStore::listVersions(std::string projectId, QObject* context,
+                                       Reply<std::vector<ProjectVersion>> reply) {
+    run(m_documents, context, std::move(reply), [this, projectId = std::move(projectId)] {
+        auto found = versions(projectId).list();
+        for (auto& version : found)
+            if (version.project->id != projectId) version.project.write().id = projectId;
+        return found;
+    });
+}
+
+void DesktopProjectStore::restoreVersion(std::string projectId, VersionTime at, QObject* context,
+                                         Reply<Snapshot> reply) {
+    run(m_documents, context, std::move(reply),
+        [this, projectId = std::move(projectId), at, stamp = now()] {
+            VersionFolder kept = versions(projectId);
+            Project restored = readProjectJson(kept.read(at));
+            restored.id = projectId;
+            restored.updatedAt = isoTimestamp(stamp);
+            const auto document = projectFolder(projectId) / kDocument;
+            kept.keep(m_files.readTextFile(document, kMaxDocumentBytes), stamp);
+            m_files.writeTextFile(document, writeProjectJson(restored));
+            return Snapshot(std::move(restored));
+        });
 }
 
 void DesktopProjectStore::remove(std::string projectId, QObject* context,
@@ -117,8 +177,8 @@ void DesktopProjectStore::copyMedia(std::string projectId, std::string path,
                                     Reply<std::monostate> reply,
                                     std::shared_ptr<const std::atomic<bool>> cancelled) {
     run(m_copies, context, std::move(reply),
-        [this, projectId = std::move(projectId), path = std::move(path),
-         source = std::move(source), cancelled = std::move(cancelled)] {
+        [this, projectId = std::move(projectId), path = std::move(path), source = std::move(source),
+         cancelled = std::move(cancelled)] {
             const auto target = mediaFile(projectId, path);
             m_files.makeDirectory(target.parent_path());
             host::InputFile file(source);

@@ -13,13 +13,16 @@
 #include "document.h"
 #include "file_service.h"
 #include "outcome.h"
+#include "project_versions.h"
 #include "serial_queue.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,7 +35,11 @@ struct MediaLocation {
 
 class DesktopProjectStore {
   public:
-    DesktopProjectStore(host::FileService files, std::filesystem::path appData);
+    // When versions are made; read on the calling thread.
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+    DesktopProjectStore(host::FileService files, std::filesystem::path appData,
+                        Clock clock = &std::chrono::system_clock::now);
 
     // Every readable project, in no particular order, each with the name of
     // its folder as its id whatever its file says (so it is saved back
@@ -41,8 +48,23 @@ class DesktopProjectStore {
     // project's folders are removed on the way.
     void list(QObject* context, Reply<std::vector<Snapshot>> reply);
     // project.json replaced whole through a temporary file (FileService's
-    // writes), so a failure never leaves a half-written document.
+    // writes), so a failure never leaves a half-written document. The
+    // written document is kept as a version too when the newest version is
+    // kVersionInterval old or more (or there is none); a version that cannot
+    // be written is logged and the save still succeeds.
     void save(Snapshot project, QObject* context, Reply<std::monostate> reply);
+    // Keeps the project's document as it is on disk as a version (opening a
+    // project does, so the state it was opened in can always be had back).
+    void keepVersion(std::string projectId, QObject* context, Reply<std::monostate> reply);
+    // The project's versions, newest first, each with the folder's id.
+    void listVersions(std::string projectId, QObject* context,
+                      Reply<std::vector<ProjectVersion>> reply);
+    // Makes the version made at `at` the project's document, stamped as
+    // changed now, after keeping the current document as a version, so the
+    // restore itself can be undone from the same list. Replies with the
+    // document now on disk.
+    void restoreVersion(std::string projectId, VersionTime at, QObject* context,
+                        Reply<Snapshot> reply);
     // The project folder with everything in it; a missing one is no error.
     void remove(std::string projectId, QObject* context, Reply<std::monostate> reply);
     // Streams the user's file to the media record's path in the project; a
@@ -64,6 +86,9 @@ class DesktopProjectStore {
     // The temporary files a killed run left in the project's folders.
     void removeLeftovers(const std::filesystem::path& projectFolder);
     std::filesystem::path projectFolder(const std::string& projectId);
+    VersionFolder versions(const std::string& projectId);
+    VersionTime now() const;
+    void keepWhenDue(const std::string& projectId, const std::string& text, VersionTime at);
     std::filesystem::path mediaFile(const std::string& projectId, const std::string& path);
 
     template <class T, class Work>
@@ -71,6 +96,7 @@ class DesktopProjectStore {
 
     host::FileService m_files;
     std::filesystem::path m_appData;
+    Clock m_clock;
     std::once_flag m_rootMade;
     std::filesystem::path m_root;
     // Destroyed first, so that pending work finishes while the rest exists.

@@ -7,11 +7,17 @@
 
 #include "document.h"
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace ruvo {
+
+// Far above any real project (a long one with every filmstrip is a few
+// megabytes); a larger file is not read at all, so a received or sparse
+// file cannot take the memory of whoever reads it.
+inline constexpr std::size_t kMaxDocumentBytes = 64 * 1024 * 1024;
 
 // A file that is not a readable project: not JSON, or a field of the wrong
 // type. The project list skips such a file.

@@ -2,6 +2,9 @@
 // edits one project and autosaves it through the real store in a loop, as
 // fast as saves complete, until it is killed. Each edit renames the project
 // "edit N" and changes the document's size, so a torn or mixed file shows.
+// Its clock moves five minutes a save, so every save keeps a version too,
+// and a kill lands in the middle of a version's write as often as of the
+// document's.
 //
 //   ruvo_autosave_loop run DATA LOG   edit and save forever; LOG gets the
 //                                     lines "saving N", "saved N", "failed N"
@@ -9,13 +12,16 @@
 //                                     "unreadable: <why>"; lists the store
 //                                     first, which clears a killed run's
 //                                     temporary files, and prints their
-//                                     count left after that as "debris K"
+//                                     count left after that as "debris K",
+//                                     then "versions V" for the versions
+//                                     that read or "bad version: <why>"
 
 #include "autosave.h"
 #include "desktop_project_store.h"
 #include "editor_store.h"
 #include "factories.h"
 #include "project_json.h"
+#include "project_versions.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -75,6 +81,16 @@ long editNumber(const Project& project) {
     return project.name.starts_with("edit ") ? std::stol(project.name.substr(5)) : 0;
 }
 
+// The edit's number; throws unless the text belongs to the same edit as the
+// name (no mixed document).
+long checkedEdit(const Project& project) {
+    const auto& item = std::get<TextItem>(*project.tracks[1]->items[0]);
+    const long n = editNumber(project);
+    if (n > 0 && item.text.find_first_not_of(char('a' + n % 26)) != std::string::npos)
+        throw std::runtime_error("the text is not that of edit " + std::to_string(n));
+    return n;
+}
+
 // Every line reaches the file before the next step starts: a kill can
 // lose nothing already written by write(2).
 void logLine(int fd, const std::string& line) {
@@ -126,6 +142,22 @@ int run(DesktopProjectStore& store, const char* logPath) {
     return QCoreApplication::exec();
 }
 
+// Every file in the versions folder is a whole document of one edit.
+void checkVersions(const fs::path& folder) {
+    std::size_t count = 0;
+    if (fs::exists(folder))
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            try {
+                std::ifstream in(entry.path(), std::ios::binary);
+                checkedEdit(readProjectJson(std::string{std::istreambuf_iterator<char>(in), {}}));
+                ++count;
+            } catch (const std::exception& error) {
+                std::printf("bad version %s: %s\n", entry.path().filename().c_str(), error.what());
+            }
+        }
+    std::printf("versions %zu\n", count);
+}
+
 int check(DesktopProjectStore& store, const fs::path& data) {
     listed(store);
     std::size_t debris = 0;
@@ -134,17 +166,12 @@ int check(DesktopProjectStore& store, const fs::path& data) {
     try {
         std::ifstream in(data / "projects" / kProjectId / "project.json", std::ios::binary);
         const std::string text{std::istreambuf_iterator<char>(in), {}};
-        const Project project = readProjectJson(text);
-        const auto& item = std::get<TextItem>(*project.tracks[1]->items[0]);
-        const long n = editNumber(project);
-        // The text belongs to the same edit as the name: no mixed document.
-        if (n > 0 && item.text.find_first_not_of(char('a' + n % 26)) != std::string::npos)
-            throw std::runtime_error("the text is not that of edit " + std::to_string(n));
-        std::printf("%ld\n", n);
+        std::printf("%ld\n", checkedEdit(readProjectJson(text)));
     } catch (const std::exception& error) {
         std::printf("unreadable: %s\n", error.what());
     }
     std::printf("debris %zu\n", debris);
+    checkVersions(data / "projects" / kProjectId / "versions");
     return 0;
 }
 
@@ -159,6 +186,14 @@ int main(int argc, char** argv) {
     }
     const fs::path data = fs::absolute(argv[2]);
     fs::create_directories(data);
-    DesktopProjectStore store(host::FileService({data}, {data}), data);
+    host::FileService files({data}, {data});
+    // Five minutes further at every save, from the newest version a killed
+    // run left, so that time never goes back from run to run.
+    const VersionTime start = VersionFolder(files, data / "projects" / kProjectId)
+                                  .newest()
+                                  .value_or(std::chrono::time_point_cast<std::chrono::milliseconds>(
+                                      std::chrono::system_clock::now()));
+    auto clock = [next = start]() mutable { return next += std::chrono::minutes(5); };
+    DesktopProjectStore store(files, data, clock);
     return mode == "run" ? run(store, argv[3]) : check(store, data);
 }

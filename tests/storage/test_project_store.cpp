@@ -115,8 +115,9 @@ TEST_F(StorageFixture, AFailedWriteLeavesThePreviousDocument) {
     ASSERT_FALSE(failed.ok());
     EXPECT_NE(failed.error.find(project.id + "/project.json: "), std::string::npos) << failed.error;
     EXPECT_EQ(readAll(root() / project.id / "project.json"), before);
+    // The first save's version beside them; no temporary file.
     EXPECT_EQ(folderNames(root() / project.id),
-              (std::vector<std::string>{"media", "project.json"}));
+              (std::vector<std::string>{"media", "project.json", "versions"}));
 
     ASSERT_TRUE(save(project).ok());
     EXPECT_EQ(readProjectJson(readAll(root() / project.id / "project.json")).name, project.name);
@@ -222,7 +223,7 @@ TEST_F(StorageFixture, AFullDiskKeepsTheDocumentAndLeavesNoDebris) {
         small.copyMedia(project.id, "media/m.mov", picked, c, std::move(reply));
     });
     EXPECT_FALSE(copy.ok());
-    EXPECT_EQ(folderNames(folder), (std::vector<std::string>{"media", "project.json"}));
+    EXPECT_EQ(folderNames(folder), (std::vector<std::string>{"media", "project.json", "versions"}));
     EXPECT_TRUE(fs::is_empty(folder / "media"));
 }
 

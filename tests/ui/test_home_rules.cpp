@@ -1,7 +1,9 @@
 #include "factories.h"
+#include "finders.h"
 #include "project_card.h"
 #include "project_name.h"
 #include "relative_time.h"
+#include "versions_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -101,4 +103,35 @@ TEST(ProjectCard, ShowsAspectLengthAndAge) {
     odd.canvas.height = 700;
     EXPECT_EQ(projectCard(odd, now).aspect, "9:16");
     EXPECT_EQ(projectCard(odd, now).duration, "0:00");
+}
+
+TEST(VersionTimeLabel, MinutesThenTheDayAndTime) {
+    const QDateTime local(QDate(2026, 3, 5), QTime(10, 0));
+    const struct {
+        QDateTime then;
+        const char* label;
+    } cases[] = {
+        {local.addSecs(-20), "justo ahora"},
+        {local.addSecs(-12 * 60), "hace 12 min"},
+        {local.addSecs(-59 * 60), "hace 59 min"},
+        {QDateTime(QDate(2026, 3, 5), QTime(8, 5)), "hoy 08:05"},
+        {QDateTime(QDate(2026, 3, 4), QTime(18, 40)), "ayer 18:40"},
+        {QDateTime(QDate(2026, 2, 27), QTime(9, 3)), "27 feb 09:03"},
+        {QDateTime(QDate(2025, 9, 5), QTime(21, 0)), "5 sept 2025 21:00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(versionTimeLabel(c.then, local), QString::fromUtf8(c.label)) << c.label;
+}
+
+TEST(VersionsController, TheStillIsOfTheMediaTheMainTrackStartsWith) {
+    Project project = createProject("p");
+    project.media.write() = {{"a", asset("a", "data:image/jpeg;base64,QQ==")},
+                             {"b", asset("b", "data:image/jpeg;base64,Qg==")}};
+    EXPECT_EQ(firstFrameThumb(project), "data:image/jpeg;base64,QQ==");
+    MediaItem later = createMediaItem(*(*project.media)[0].second);
+    later.start = 2 * kSecond;
+    const MediaItem first = createMediaItem(*(*project.media)[1].second);
+    for (auto& track : project.tracks)
+        if (isMainTrack(*track)) track.write().items = {Shared<Item>(later), Shared<Item>(first)};
+    EXPECT_EQ(firstFrameThumb(project), "data:image/jpeg;base64,Qg==");
 }

@@ -1,4 +1,5 @@
 #include "app_harness.h"
+#include "item_time.h"
 #include "sample_projects.h"
 
 #include <QTcpServer>
@@ -14,6 +15,17 @@ namespace {
 
 QString textOf(QQuickItem* item) {
     return item ? item->property("text").toString() : QString();
+}
+
+// The texts of the visible Text items under root.
+QStringList textsUnder(QQuickItem* root) {
+    QStringList found;
+    if (!root || !root->isVisible()) return found;
+    const QString text = root->property("text").toString();
+    if (root->inherits("QQuickText") && !text.isEmpty()) found.append(text);
+    for (QQuickItem* child : root->childItems())
+        found += textsUnder(child);
+    return found;
 }
 
 } // namespace
@@ -186,6 +198,101 @@ class HomeScreenTest : public QObject {
         QVERIFY(app.state->toast()->visible());
         QCOMPARE(app.state->toast()->text(), "Video borrado");
         QCOMPARE(textOf(app.byObjectName("projectCount")->childItems().first()), "1");
+    }
+
+    // Two versions written beside a project; the card's menu lists them with
+    // their time, length and still, and "Restaurar" makes the chosen one the
+    // project after keeping the current document, which the list then
+    // offers in turn.
+    void aVersionIsRestoredFromTheCardMenuAndTheRestoreCanBeUndone() {
+        const QDateTime now(QDate(2026, 3, 5), QTime(10, 0));
+        const std::string still = thumbDataUrl(Qt::green, Qt::black);
+        const ruvo::Project current = sampleProject({.name = "Viaje", .seconds = 75}, now);
+        AppHarness app({.projects = {current}, .now = now});
+        const fs::path folder = app.projectsRoot() / current.id;
+        const auto keepVersion = [&](const QDateTime& at, double seconds,
+                                     std::optional<std::string> thumb) {
+            ruvo::Project version = sampleProject(
+                {.name = "Viaje", .seconds = seconds, .thumbs = {std::nullopt, thumb}}, now);
+            version.id = current.id;
+            fs::create_directories(folder / "versions");
+            std::ofstream(folder / "versions" / (std::to_string(at.toMSecsSinceEpoch()) + ".json"))
+                << ruvo::writeProjectJson(version);
+        };
+        keepVersion(now.addSecs(-12 * 60), 30, still);
+        keepVersion(QDateTime(QDate(2026, 3, 4), QTime(18, 40)), 10, std::nullopt);
+
+        QTRY_VERIFY(app.one("Opciones de Viaje", ""));
+        app.click(app.one("Opciones de Viaje", ""));
+        QTRY_VERIFY(app.one("Opciones de Viaje", "cardMenu"));
+        app.click(app.one("Versiones anteriores"));
+        QTRY_VERIFY(app.one("hace 12 min, 0:30"));
+        QVERIFY(!app.one("Opciones de Viaje", "cardMenu"));
+        QVERIFY(app.one("ayer 18:40, 0:10"));
+        QVERIFY(!app.one("Restaurar")->isEnabled());
+        QQuickItem* newest = app.one("hace 12 min, 0:30");
+        QQuickItem* image = nullptr;
+        std::function<void(QQuickItem*)> findStill = [&](QQuickItem* item) {
+            if (item->objectName() == "versionStill") image = item;
+            for (QQuickItem* child : item->childItems())
+                findStill(child);
+        };
+        findStill(newest);
+        QVERIFY(image && image->isVisible());
+        QCOMPARE(image->property("source").toUrl().toString().toStdString(), still);
+
+        app.click(app.one("ayer 18:40, 0:10"));
+        QTRY_VERIFY(app.one("Restaurar")->isEnabled());
+        app.click(app.one("Restaurar"));
+        QTRY_COMPARE(app.state->toast()->text(), "Versión restaurada");
+        QTRY_VERIFY(!app.byObjectName("versionsSheet")->isVisible());
+        const auto onDisk = [&] {
+            std::ifstream in(folder / "project.json");
+            return ruvo::readProjectJson(std::string{std::istreambuf_iterator<char>(in), {}});
+        };
+        QCOMPARE(ruvo::projectDuration(onDisk()), 10 * ruvo::kSecond);
+        QTRY_VERIFY(textsUnder(app.one("Abrir Viaje")).contains("0:10"));
+
+        // The document it replaced is the newest version now.
+        app.click(app.one("Opciones de Viaje", ""));
+        QTRY_VERIFY(app.one("Versiones anteriores"));
+        app.click(app.one("Versiones anteriores"));
+        QTRY_VERIFY(app.one("justo ahora, 1:15"));
+        app.click(app.one("justo ahora, 1:15"));
+        QTRY_VERIFY(app.one("Restaurar")->isEnabled());
+        app.click(app.one("Restaurar"));
+        QTRY_VERIFY(!app.byObjectName("versionsSheet")->isVisible());
+        QCOMPARE(ruvo::projectDuration(onDisk()), 75 * ruvo::kSecond);
+    }
+
+    void escapeClosesTheVersionsSheetAndAProjectWithoutVersionsSaysSo() {
+        const QDateTime now = QDateTime::currentDateTime();
+        AppHarness app({.projects = {sampleProject({.name = "Nuevo"}, now)}, .now = now});
+        QTRY_VERIFY(app.one("Opciones de Nuevo", ""));
+        app.click(app.one("Opciones de Nuevo", ""));
+        QTRY_VERIFY(app.one("Versiones anteriores"));
+        app.click(app.one("Versiones anteriores"));
+        QTRY_VERIFY(textsUnder(app.byObjectName("versionsSheet"))
+                        .contains("Todavía no hay versiones de este proyecto."));
+        app.press(Qt::Key_Escape);
+        QTRY_VERIFY(!app.byObjectName("versionsSheet")->isVisible());
+    }
+
+    // Opening a project keeps the document it was opened with.
+    void openingAProjectKeepsItAsAVersion() {
+        const QDateTime now = QDateTime::currentDateTime();
+        const ruvo::Project project = sampleProject({.name = "Abierto", .seconds = 4}, now);
+        AppHarness app({.projects = {project}, .now = now});
+        QTRY_VERIFY(app.one("Abrir Abierto"));
+        app.click(app.one("Abrir Abierto"));
+        QTRY_VERIFY(app.byObjectName("editorScreen"));
+        const fs::path versions = app.projectsRoot() / project.id / "versions";
+        QTRY_VERIFY(fs::exists(versions) && !fs::is_empty(versions));
+        const fs::path kept = fs::directory_iterator(versions)->path();
+        QCOMPARE(kept.filename().string(), std::to_string(now.toMSecsSinceEpoch()) + ".json");
+        std::ifstream in(kept);
+        QCOMPARE(ruvo::readProjectJson(std::string{std::istreambuf_iterator<char>(in), {}}),
+                 project);
     }
 };
 

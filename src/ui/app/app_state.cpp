@@ -8,7 +8,12 @@
 namespace ruvo {
 
 AppState::AppState(Setup setup, QObject* parent)
-    : QObject(parent), m_files(std::move(setup.files)), m_store(m_files, setup.paths.appData),
+    : QObject(parent), m_files(std::move(setup.files)),
+      m_store(m_files, setup.paths.appData,
+              [clock = setup.clock] {
+                  return std::chrono::system_clock::time_point(
+                      std::chrono::milliseconds(clock().toMSecsSinceEpoch()));
+              }),
       m_saveHost(exporting::desktopSaveHost(setup.paths, m_files)),
       m_toast(std::move(setup.toastTimer)), m_displayFont(setup.displayFontFile),
       m_home(

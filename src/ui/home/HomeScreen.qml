@@ -150,14 +150,22 @@ Item {
                             duration: modelData.duration
                             updated: modelData.updated
                             confirming: screen.home.confirming === modelData.id
+                            menuShown: screen.home.menuFor === modelData.id
                             onOpen: screen.home.openProject(modelData.id)
                             onAskDelete: screen.home.askDelete(modelData.id)
                             onCancelDelete: screen.home.cancelDelete()
+                            onAskMenu: screen.home.openMenu(modelData.id)
+                            onDismissMenu: screen.home.closeMenu()
+                            onShowVersions: screen.home.showVersions(modelData.id)
                             onConfirmDelete: screen.home.deleteProject(modelData.id)
                         }
                     }
                 }
             }
         }
+    }
+
+    VersionsSheet {
+        versions: screen.home.versions
     }
 }

@@ -3,7 +3,8 @@ import QtQuick.Templates as T
 import Ruvo
 
 // One saved project: its preview with the format and length, its name and
-// how long ago it changed, and its delete confirmation over the whole card.
+// how long ago it changed, and its menu and delete confirmation over the
+// whole card.
 Item {
     id: card
     property string name
@@ -15,7 +16,11 @@ Item {
     property string duration
     property string updated
     property bool confirming: false
+    property bool menuShown: false
     signal open()
+    signal askMenu()
+    signal dismissMenu()
+    signal showVersions()
     signal askDelete()
     signal cancelDelete()
     signal confirmDelete()
@@ -80,7 +85,7 @@ Item {
         T.AbstractButton {
             id: nameButton
             anchors.left: parent.left
-            anchors.right: trash.left
+            anchors.right: more.left
             anchors.rightMargin: 4
             height: nameColumn.implicitHeight
             focusPolicy: Qt.StrongFocus
@@ -115,6 +120,15 @@ Item {
         }
 
         IconButton {
+            id: more
+            anchors.right: trash.left
+            small: true
+            iconName: "chevDown"
+            Accessible.name: "Opciones de " + card.name
+            onClicked: card.askMenu()
+        }
+
+        IconButton {
             id: trash
             anchors.right: parent.right
             small: true
@@ -122,6 +136,16 @@ Item {
             Accessible.name: card.deleteName
             onClicked: card.askDelete()
         }
+    }
+
+    CardMenu {
+        objectName: "cardMenu"
+        visible: card.menuShown
+        anchors.fill: parent
+        anchors.margins: -4
+        projectName: card.name
+        onShowVersions: card.showVersions()
+        onDismiss: card.dismissMenu()
     }
 
     Rectangle {

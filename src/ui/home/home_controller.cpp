@@ -4,6 +4,8 @@
 #include "project_card.h"
 #include "project_name.h"
 
+#include <QtDebug>
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,8 +13,8 @@ namespace ruvo {
 
 HomeController::HomeController(DesktopProjectStore& store, Toast& toast, Open open, Clock clock,
                                QObject* parent)
-    : QObject(parent), m_store(store), m_toast(toast), m_open(std::move(open)),
-      m_clock(std::move(clock)) {}
+    : QObject(parent), m_store(store), m_toast(toast), m_open(std::move(open)), m_clock(clock),
+      m_versions(store, toast, std::move(clock), [this] { reload(); }) {}
 
 QVariantList HomeController::quickFormats() const {
     auto format = [](const char* aspect, const char* icon, const char* label, const char* hint) {
@@ -80,12 +82,32 @@ void HomeController::createProject(const QString& aspectKey) {
 }
 
 void HomeController::openProject(const QString& id) {
-    for (const auto& project : m_projects)
-        if (project->id == id.toStdString()) return m_open(project);
+    for (const auto& project : m_projects) {
+        if (project->id != id.toStdString()) continue;
+        // Queued before any save of the editor, so it holds the document
+        // as it was before this session's first change.
+        m_store.keepVersion(project->id, this, [](const Outcome<std::monostate>& outcome) {
+            if (!outcome.ok())
+                qWarning().noquote() << "[versiones] no se guardó la versión al abrir:"
+                                     << QString::fromStdString(outcome.error);
+        });
+        return m_open(project);
+    }
 }
 
 void HomeController::askDelete(const QString& id) {
+    setMenuFor({});
     setConfirming(id);
+}
+
+void HomeController::openMenu(const QString& id) {
+    setConfirming({});
+    setMenuFor(id);
+}
+
+void HomeController::showVersions(const QString& id) {
+    setMenuFor({});
+    m_versions.show(id);
 }
 
 void HomeController::deleteProject(const QString& id) {
@@ -106,6 +128,12 @@ void HomeController::setBusy(bool busy) {
     if (busy == m_busy) return;
     m_busy = busy;
     emit busyChanged();
+}
+
+void HomeController::setMenuFor(const QString& id) {
+    if (id == m_menuFor) return;
+    m_menuFor = id;
+    emit menuForChanged();
 }
 
 void HomeController::setConfirming(const QString& id) {

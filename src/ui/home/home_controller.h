@@ -6,6 +6,7 @@
 
 #include "desktop_project_store.h"
 #include "toast.h"
+#include "versions_controller.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -24,6 +25,8 @@ class HomeController : public QObject {
     Q_PROPERTY(bool loaded READ loaded NOTIFY projectsChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QString confirming READ confirming NOTIFY confirmingChanged)
+    Q_PROPERTY(QString menuFor READ menuFor NOTIFY menuForChanged)
+    Q_PROPERTY(ruvo::VersionsController* versions READ versions CONSTANT)
     Q_PROPERTY(QVariantList quickFormats READ quickFormats CONSTANT)
     Q_PROPERTY(QString defaultAspect READ defaultAspect CONSTANT)
     Q_PROPERTY(QString heroTitle READ heroTitle NOTIFY busyChanged)
@@ -51,6 +54,9 @@ class HomeController : public QObject {
     bool busy() const { return m_busy; }
     // The id of the project whose delete confirmation shows, or empty.
     QString confirming() const { return m_confirming; }
+    // The id of the project whose card menu shows, or empty.
+    QString menuFor() const { return m_menuFor; }
+    VersionsController* versions() { return &m_versions; }
     // aspect, icon, label and hint of each quick format button.
     QVariantList quickFormats() const;
     // What the large new-project button creates.
@@ -70,7 +76,13 @@ class HomeController : public QObject {
     // Saves a new project of that aspect and opens it once saved; a press
     // while a creation is under way is ignored.
     Q_INVOKABLE void createProject(const QString& aspectKey = QStringLiteral("9:16"));
+    // Opens the project, keeping the document it is opened with as a version.
     Q_INVOKABLE void openProject(const QString& id);
+    // Shows that card's menu, hiding any other menu and confirmation.
+    Q_INVOKABLE void openMenu(const QString& id);
+    Q_INVOKABLE void closeMenu() { setMenuFor({}); }
+    // The menu's "Versiones anteriores": the sheet of that project.
+    Q_INVOKABLE void showVersions(const QString& id);
     // Shows that project's delete confirmation, hiding any other.
     Q_INVOKABLE void askDelete(const QString& id);
     Q_INVOKABLE void cancelDelete() { setConfirming({}); }
@@ -82,10 +94,12 @@ class HomeController : public QObject {
     void projectsChanged();
     void busyChanged();
     void confirmingChanged();
+    void menuForChanged();
 
   private:
     void setBusy(bool busy);
     void setConfirming(const QString& id);
+    void setMenuFor(const QString& id);
 
     DesktopProjectStore& m_store;
     Toast& m_toast;
@@ -96,6 +110,8 @@ class HomeController : public QObject {
     bool m_loaded = false;
     bool m_busy = false;
     QString m_confirming;
+    QString m_menuFor;
+    VersionsController m_versions;
 };
 
 } // namespace ruvo

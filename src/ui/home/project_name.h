@@ -9,4 +9,7 @@ namespace ruvo {
 // time, as Mexican Spanish writes them (September is "sept").
 QString newProjectName(const QDateTime& local);
 
+// "20 dic": the day and the abbreviated month of that name.
+QString dayAndMonth(const QDate& date);
+
 } // namespace ruvo

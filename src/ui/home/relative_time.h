@@ -12,4 +12,10 @@ namespace ruvo {
 // read.
 QString relativeTimeLabel(const QString& iso, const QDateTime& now);
 
+// When a version was made, as the list of versions says it: as above under
+// an hour ago, then the local time of day after "hoy" or "ayer", and further
+// back the day and month before it ("5 mar 18:40"), with the year when it
+// was another year.
+QString versionTimeLabel(const QDateTime& then, const QDateTime& now);
+
 } // namespace ruvo
