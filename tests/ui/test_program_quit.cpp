@@ -45,12 +45,13 @@ std::optional<Spots> spots() {
     return at;
 }
 
-std::vector<fs::path> filesUnder(const fs::path& folder, std::string_view extension) {
+// The files below folder whose name ends in `ending`.
+std::vector<fs::path> filesUnder(const fs::path& folder, std::string_view ending) {
     std::vector<fs::path> found;
     std::error_code error;
     for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error))
-        if (entry->path().extension() == extension) found.push_back(entry->path());
+        if (entry->path().filename().string().ends_with(ending)) found.push_back(entry->path());
     return found;
 }
 
@@ -109,7 +110,7 @@ class ProgramQuitTest : public QObject {
         const fs::path projects = root.filePath("XDG_DATA_HOME").toStdString() + "/Ruvo/projects";
 
         QVERIFY(until([&] { x.click(main, at->newProject.x(), at->newProject.y()); },
-                      [&] { return !filesUnder(projects, ".json").empty(); }));
+                      [&] { return !filesUnder(projects, "project.json").empty(); }));
         QVERIFY(until([&] { x.click(main, at->firstClip.x(), at->firstClip.y()); },
                       [&] { return window("Importar").has_value(); }));
         // The dialog takes keys once it has settled; its completer may take
@@ -130,7 +131,7 @@ class ProgramQuitTest : public QObject {
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
-        const auto documents = filesUnder(projects, ".json");
+        const auto documents = filesUnder(projects, "project.json");
         QCOMPARE(documents.size(), std::size_t(1));
         std::ifstream in(documents[0]);
         const std::string saved{std::istreambuf_iterator<char>(in), {}};
