@@ -6,6 +6,7 @@
 #include "file_service.h"
 #include "instance_channel.h"
 #include "instance_lock.h"
+#include "library_log.h"
 #include "paths.h"
 #include "quit_on_signal.h"
 #include "quit_signals.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setWindowIcon(
         QIcon::fromTheme(QStringLiteral("app.ruvo.Ruvo"), QIcon(QStringLiteral(":/app/ruvo.svg"))));
     ruvo::installSpanishTranslations(application);
+    ruvo::routeLibraryLogToDebug();
     try {
         const auto paths = ruvo::host::Paths::forUser();
         // A program already open on this folder shows its window instead; one
