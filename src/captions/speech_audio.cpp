@@ -1,14 +1,12 @@
 #include "speech_audio.h"
 
+#include "audible_media.h"
 #include "finders.h"
 #include "item_time.h"
 #include "worker.h"
 
-#include <QPointer>
-
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 namespace ruvo::captions {
 
@@ -34,35 +32,6 @@ std::size_t quietestWindow(const SpeechSamples& samples, std::size_t i) {
         }
     }
     return best;
-}
-
-struct Preparation {
-    Project project;
-    std::vector<MediaItem> items;
-    // Media ids with their records, in order of first use.
-    std::vector<std::pair<std::string, const MediaAsset*>> assets;
-    std::map<std::string, OpenedPtr> opened;
-    QPointer<QObject> context;
-    Reply<SpeechSamples> reply;
-};
-
-void openFrom(MediaSources& sources, const std::shared_ptr<Preparation>& run, std::size_t index) {
-    if (!run->context) return;
-    if (index == run->assets.size()) {
-        runOnWorker<SpeechSamples>(
-            run->context,
-            [run] { return mixSpeech(run->items, run->opened, projectDuration(run->project)); },
-            run->reply);
-        return;
-    }
-    const auto& [mediaId, asset] = run->assets[index];
-    sources.openMedia(run->project.id, *asset,
-                      [&sources, run, index, mediaId](Outcome<OpenedPtr> outcome) {
-                          if (!run->context) return;
-                          if (!outcome.ok()) return run->reply({std::nullopt, outcome.error});
-                          run->opened[mediaId] = *outcome.value;
-                          openFrom(sources, run, index + 1);
-                      });
 }
 
 } // namespace
@@ -102,19 +71,17 @@ SpeechSamples mixSpeech(const std::vector<MediaItem>& items,
 
 void prepareSpeechAudio(MediaSources& sources, const Project& project, QObject* context,
                         Reply<SpeechSamples> reply) {
-    auto run = std::make_shared<Preparation>();
-    run->project = project;
-    run->items = audibleItems(project);
-    run->context = context;
-    run->reply = std::move(reply);
-    for (const MediaItem& item : run->items) {
-        const MediaAsset* asset = findMedia(run->project, item.mediaId);
-        const bool seen =
-            std::any_of(run->assets.begin(), run->assets.end(),
-                        [&](const auto& entry) { return entry.first == item.mediaId; });
-        if (asset && !seen) run->assets.emplace_back(item.mediaId, asset);
-    }
-    openFrom(sources, run, 0);
+    openAudibleMedia(sources, project, context,
+                     [context, project, reply = std::move(reply)](Outcome<OpenedMap> opened) {
+                         if (!opened.ok()) return reply({std::nullopt, opened.error});
+                         runOnWorker<SpeechSamples>(
+                             context,
+                             [project, opened = std::move(*opened.value)] {
+                                 return mixSpeech(audibleItems(project), opened,
+                                                  projectDuration(project));
+                             },
+                             reply);
+                     });
 }
 
 } // namespace ruvo::captions

@@ -70,6 +70,12 @@ void ExportDialog::chooseFrameRate(int fps) {
     emit choicesChanged();
 }
 
+void ExportDialog::setEvenLoudness(bool on) {
+    if (m_phase != Phase::Pick || m_evenLoudness == on) return;
+    m_evenLoudness = on;
+    emit choicesChanged();
+}
+
 template <typename F> auto ExportDialog::forThisRun(F report) {
     return [self = QPointer(this), generation = m_generation, report](auto&&... args) {
         if (!self || self->m_generation != generation) return;
@@ -105,7 +111,8 @@ void ExportDialog::launch() {
     m_token = std::make_shared<std::atomic<bool>>(false);
     m_elapsed.start();
     ExportOptions options{m_resolution, m_frameRate, m_token,
-                          forThisRun([](ExportDialog& d, double p) { d.setProgress(p); })};
+                          forThisRun([](ExportDialog& d, double p) { d.setProgress(p); }),
+                          m_evenLoudness};
     m_run(m_project, std::move(options),
           lastOfThisRun([](ExportDialog& d, const ExportResult& r) { d.finished(r); }),
           lastOfThisRun([](ExportDialog& d, const ExportFailure& f) {

@@ -29,6 +29,8 @@ class ExportDialog : public QObject {
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(int resolution READ resolution NOTIFY choicesChanged)
     Q_PROPERTY(int frameRate READ frameRate NOTIFY choicesChanged)
+    Q_PROPERTY(bool evenLoudness READ evenLoudness NOTIFY choicesChanged)
+    Q_PROPERTY(QString evenLoudnessLabel READ evenLoudnessLabel CONSTANT)
     Q_PROPERTY(QString phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(int percent READ percent NOTIFY progressChanged)
@@ -49,6 +51,10 @@ class ExportDialog : public QObject {
     QString title() const { return QStringLiteral("Guardar video"); }
     int resolution() const { return m_resolution; }
     int frameRate() const { return m_frameRate; }
+    // "Volumen uniforme": the mix brought to the networks' loudness; on
+    // unless switched off.
+    bool evenLoudness() const { return m_evenLoudness; }
+    QString evenLoudnessLabel() const { return QStringLiteral("Volumen uniforme"); }
     // "pick", "run", "done" or "error".
     QString phase() const;
     Phase phaseValue() const { return m_phase; }
@@ -72,6 +78,7 @@ class ExportDialog : public QObject {
     // 720, 1080 or 2160; 30 or 60. Only while picking.
     Q_INVOKABLE void chooseResolution(int shortSide);
     Q_INVOKABLE void chooseFrameRate(int fps);
+    Q_INVOKABLE void setEvenLoudness(bool on);
     // "Guardar video": starts the export with the choices, as soon as a
     // cancelled run has ended.
     Q_INVOKABLE void start();
@@ -110,6 +117,7 @@ class ExportDialog : public QObject {
     VideoSaver m_save;
     int m_resolution = 1080;
     int m_frameRate = 30;
+    bool m_evenLoudness = true;
     Phase m_phase = Phase::Pick;
     double m_progress = 0;
     QString m_where;

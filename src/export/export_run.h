@@ -29,6 +29,9 @@ struct ExportOptions {
     CancelToken signal;
     // A fraction from 0 to 1; called on the interface thread.
     std::function<void(double)> onProgress;
+    // The mix brought to the networks' loudness; off, the sound is exactly
+    // the sum of the clips.
+    bool evenLoudness = false;
 };
 
 struct ExportResult {

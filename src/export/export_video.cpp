@@ -7,6 +7,7 @@
 #include "frame.h"
 #include "frame_cursor.h"
 #include "item_time.h"
+#include "loudness.h"
 #include "media_error.h"
 #include "media_sources.h"
 #include "mp4_encoding.h"
@@ -160,6 +161,7 @@ ExportResult encodeProject(Run& run, const std::function<void(double)>& progress
             }
         }();
         checkCancelled(options);
+        if (options.evenLoudness) evenLoudness(mixed, audioSampleRate);
         encoding.addAudio(std::move(mixed[0]), std::move(mixed[1]));
     }
     progress(0.05);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QProcess>
+#include <QRegularExpression>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -104,9 +105,35 @@ QImage decodedFrame(const std::filesystem::path& file, double seconds) {
                             "PNG");
 }
 
+MeasuredLoudness measuredLoudness(const std::filesystem::path& file) {
+    const QString report =
+        QString::fromUtf8(run("ffmpeg",
+                              {"-hide_banner", "-nostats", "-i", qtPath(file), "-vn", "-af",
+                               "ebur128=peak=true", "-f", "null", "-"},
+                              true));
+    // The summary comes last; its lines read "I: -14.0 LUFS" and "Peak: -1.2 dBFS".
+    const QString summary = report.mid(report.lastIndexOf("Summary:"));
+    const auto value = [&](const QString& label) {
+        const QRegularExpression line(label + QStringLiteral(":\\s*(-?[0-9.]+|-inf)"));
+        const QString text = line.match(summary).captured(1);
+        if (text.isEmpty()) throw std::runtime_error("ebur128 gave no " + label.toStdString());
+        return text == "-inf" ? -HUGE_VAL : text.toDouble();
+    };
+    return {value("I"), value("Peak")};
+}
+
+std::string audioPacketsDigest(const std::filesystem::path& file) {
+    return run("ffmpeg",
+               {"-v", "error", "-i", qtPath(file), "-map", "0:a", "-c", "copy", "-f", "md5", "-"},
+               false)
+        .trimmed()
+        .toStdString();
+}
+
 std::vector<float> decodedAudio(const std::filesystem::path& file) {
-    const QByteArray raw = run(
-        "ffmpeg", {"-v", "error", "-i", qtPath(file), "-vn", "-f", "f32le", "-ac", "2", "-"}, false);
+    const QByteArray raw =
+        run("ffmpeg", {"-v", "error", "-i", qtPath(file), "-vn", "-f", "f32le", "-ac", "2", "-"},
+            false);
     std::vector<float> samples(static_cast<std::size_t>(raw.size()) / sizeof(float));
     std::memcpy(samples.data(), raw.constData(), samples.size() * sizeof(float));
     return samples;

@@ -59,4 +59,14 @@ QImage decodedFrame(const std::filesystem::path& file, double seconds);
 // The audio track decoded to interleaved stereo floats; empty without one.
 std::vector<float> decodedAudio(const std::filesystem::path& file);
 
+// FFmpeg's own EBU R128 meter on the file's audio: integrated loudness in
+// LUFS and true peak in dBTP.
+struct MeasuredLoudness {
+    double integrated = 0;
+    double truePeak = 0;
+};
+MeasuredLoudness measuredLoudness(const std::filesystem::path& file);
+// The MD5 of the audio track's packets as stored.
+std::string audioPacketsDigest(const std::filesystem::path& file);
+
 } // namespace ruvo::exporting::fixtures

@@ -206,6 +206,28 @@ TEST_F(ExportDialogTest, ACancelledRunIsNoFailure) {
     EXPECT_EQ(m_dialog->errorText(), "");
 }
 
+TEST_F(ExportDialogTest, EvenLoudnessIsOnUntilSwitchedOffAndStaysAsChosen) {
+    EXPECT_EQ(m_dialog->evenLoudnessLabel(), "Volumen uniforme");
+    EXPECT_TRUE(m_dialog->evenLoudness());
+    m_dialog->start();
+    EXPECT_TRUE(m_runs[0].options.evenLoudness);
+    // Not while running.
+    m_dialog->setEvenLoudness(false);
+    EXPECT_TRUE(m_dialog->evenLoudness());
+    m_dialog->cancel();
+    m_runs[0].failed(cancelledFailure());
+
+    QSignalSpy choices(m_dialog.get(), &ExportDialog::choicesChanged);
+    m_dialog->setEvenLoudness(false);
+    m_dialog->setEvenLoudness(false);
+    EXPECT_EQ(choices.count(), 1);
+    m_dialog->start();
+    EXPECT_FALSE(m_runs[1].options.evenLoudness);
+    m_runs[1].failed({QStringLiteral("Error"), QStringLiteral("falló")});
+    m_dialog->retry();
+    EXPECT_FALSE(m_dialog->evenLoudness());
+}
+
 TEST(ExportSummary, NamesSizeCodecsMegabytesAndSeconds) {
     ExportResult result{fixtures::filledFile(12'345'678), 1080, 1920, VideoCodec::Avc,
                         AudioCodec::Aac};

@@ -82,10 +82,12 @@ class ExportVideoTest : public ::testing::Test {
         Finished finished;
         QEventLoop loop;
         auto token = std::make_shared<std::atomic<bool>>(false);
-        ExportOptions options{shortSide, fps, token, [&](double p) {
+        ExportOptions options{shortSide, fps, token,
+                              [&](double p) {
                                   finished.progress.push_back(p);
                                   if (cancelWhen && cancelWhen(p)) token->store(true);
-                              }};
+                              },
+                              m_evenLoudness};
         exportVideo(
             m_sources, m_project, std::move(options),
             [&](ExportResult result) {
@@ -117,6 +119,7 @@ class ExportVideoTest : public ::testing::Test {
     MediaSources m_sources{m_store};
     Project m_project = createProject("Prueba", "9:16");
     bool m_cancelAtOnce = false;
+    bool m_evenLoudness = false;
 };
 
 const nlohmann::json* streamOf(const nlohmann::json& probed, const std::string& type) {
@@ -261,25 +264,83 @@ TEST_F(ExportVideoTest, WhatGivesTheFileAnAudioTrack) {
         {"a video without sound", "silent.mp4", false, 1, false, false},
         {"a frozen clip with sound", "clip_h264.mp4", false, 1, true, true},
     };
+    // Evening the loudness changes none of it; silence stays silent.
+    for (const bool even : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(fmt::format("{}, even loudness {}", c.name, even));
+            m_evenLoudness = even;
+            m_project = createProject("Audio", "1:1");
+            const MediaAsset media = addMedia("video", c.fixtureName, 400'000);
+            MediaItem& item = place("main", media, 0, 400'000);
+            item.volume = c.volume;
+            if (c.frozen) item.freeze = true;
+            m_project.tracks[track("main")].write().muted = c.mutedTrack;
+            const Finished finished = run(720, 30);
+            ASSERT_TRUE(finished.result) << finished.failure->message.toStdString();
+            EXPECT_EQ(finished.result->audioCodec.has_value(), c.audioTrack);
+            const fs::path file = written(*finished.result);
+            EXPECT_EQ(streamOf(probe(file), "audio") != nullptr, c.audioTrack);
+            if (c.audioTrack) {
+                const std::vector<float> sound = decodedAudio(file);
+                EXPECT_FALSE(sound.empty());
+                EXPECT_LT(peak(sound, 0, sound.size()), 1e-4f);
+            }
+        }
+}
+
+TEST_F(ExportVideoTest, EvenLoudnessBringsQuietLoudAndMixedProjectsToTheNetworksLevel) {
+    struct Clip {
+        const char* lane;
+        const char* fixtureName;
+        Micros start;
+        double volume;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Clip> clips;
+    };
+    const Case cases[] = {
+        {"quiet", {{"audio", "quiet.wav", 0, 1}}},
+        {"loud", {{"audio", "loud.wav", 0, 1}}},
+        {"peaks far above the loudness", {{"audio", "clicks.wav", 0, 1}}},
+        {"mixed",
+         {{"main", "clip_h264.mp4", 0, 0.3},
+          {"audio", "clicks.wav", 0, 1},
+          {"audio", "loud.wav", 4 * kSecond, 1.5}}},
+    };
+    m_evenLoudness = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_project = createProject("Audio", "1:1");
-        const MediaAsset media = addMedia("video", c.fixtureName, 400'000);
-        MediaItem& item = place("main", media, 0, 400'000);
-        item.volume = c.volume;
-        if (c.frozen) item.freeze = true;
-        m_project.tracks[track("main")].write().muted = c.mutedTrack;
+        m_project = createProject("Volumen", "1:1");
+        for (const Clip& clip : c.clips) {
+            const MediaAsset media = addMedia(clip.lane == std::string("main") ? "video" : "audio",
+                                              clip.fixtureName, 4 * kSecond);
+            place(clip.lane, media, clip.start, 4 * kSecond).volume = clip.volume;
+        }
         const Finished finished = run(720, 30);
         ASSERT_TRUE(finished.result) << finished.failure->message.toStdString();
-        EXPECT_EQ(finished.result->audioCodec.has_value(), c.audioTrack);
-        const fs::path file = written(*finished.result);
-        EXPECT_EQ(streamOf(probe(file), "audio") != nullptr, c.audioTrack);
-        if (c.audioTrack) {
-            const std::vector<float> sound = decodedAudio(file);
-            EXPECT_FALSE(sound.empty());
-            EXPECT_LT(peak(sound, 0, sound.size()), 1e-4f);
-        }
+        const MeasuredLoudness measured = measuredLoudness(written(*finished.result));
+        EXPECT_NEAR(measured.integrated, -14.0, 0.5);
+        EXPECT_LE(measured.truePeak, -1.0);
     }
+}
+
+// A project made before the sound controls existed, exported with the
+// switch off, gives the very audio packets it gave then: the digest was
+// taken from the program of that time (FFmpeg 5.1's AAC encoder).
+TEST_F(ExportVideoTest, ASwitchedOffExportOfAnOldProjectSoundsExactlyAsBefore) {
+    m_project = createProject("Antes", "1:1");
+    MediaItem& video =
+        place("main", addMedia("video", "clip_h264.mp4", 2 * kSecond), 0, 2 * kSecond);
+    video.volume = 0.8;
+    video.fadeIn = 500'000;
+    MediaItem& tone = place("audio", addMedia("audio", "tone.wav", 2 * kSecond), 500'000, kSecond);
+    tone.speed.rate = 2;
+    tone.fadeOut = 300'000;
+    const Finished finished = run(720, 30);
+    ASSERT_TRUE(finished.result) << finished.failure->message.toStdString();
+    EXPECT_EQ(audioPacketsDigest(written(*finished.result)),
+              "MD5=0dd15e77dd727dccbdffdf14ce4121c0");
 }
 
 TEST_F(ExportVideoTest, FallsBackToVp9WhereAvcIsRefusedAndFailsWhereBothAre) {

@@ -103,6 +103,17 @@ class ExportSheetTest : public QObject {
         QTRY_VERIFY(!app.one("Guardar video", "sheetPanel"));
     }
 
+    void theEvenLoudnessSwitchIsOnAndAClickTurnsItOff() {
+        AppHarness app(withProject({.name = "Viaje", .seconds = 2}));
+        QVERIFY(openSheet(app, "Viaje"));
+        QVERIFY(pressed(app, "Volumen uniforme"));
+        app.click(app.one("Volumen uniforme"));
+        QVERIFY(!pressed(app, "Volumen uniforme"));
+        QVERIFY(!app.state->editor()->exportDialog()->evenLoudness());
+        app.click(app.one("Volumen uniforme"));
+        QVERIFY(app.state->editor()->exportDialog()->evenLoudness());
+    }
+
     void anEmptyProjectCannotBeExported() {
         AppHarness app;
         QVERIFY(app.openNewProject());

@@ -118,6 +118,18 @@ Sheet {
                 chosen: exportSheet.dialog ? exportSheet.dialog.frameRate : 0
                 onChose: (value) => exportSheet.dialog.chooseFrameRate(value)
             }
+            // A switch: pressed while the mix is brought to the networks'
+            // loudness.
+            Chip {
+                objectName: "exportEvenLoudness"
+                text: exportSheet.dialog ? exportSheet.dialog.evenLoudnessLabel : ""
+                iconName: checked ? "check" : ""
+                checked: exportSheet.dialog ? exportSheet.dialog.evenLoudness : false
+                Accessible.role: Accessible.CheckBox
+                Accessible.checkable: true
+                Accessible.checked: checked
+                onClicked: exportSheet.dialog.setEvenLoudness(!checked)
+            }
             Paragraph {
                 text: "Sin marca de agua. Se guarda solo en este dispositivo."
                 color: Theme.textMuted

@@ -9,6 +9,7 @@ Column {
     width: parent ? parent.width : 360
 
     AudioPanel { id: ctl; objectName: "panelModel"; editor: view.editor }
+    spacing: 12
 
     Grid {
         x: 16
@@ -38,5 +39,17 @@ Column {
                 }
             }
         }
+    }
+    Text {
+        objectName: "projectLoudness"
+        visible: text !== ""
+        x: 16
+        width: view.width - 32
+        textFormat: Text.PlainText
+        text: ctl.loudness
+        color: Theme.textMuted
+        font: Theme.xs
+        wrapMode: Text.Wrap
+        Accessible.name: text
     }
 }

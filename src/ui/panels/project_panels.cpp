@@ -1,8 +1,15 @@
 #include "project_panels.h"
 
+#include "audible_media.h"
 #include "editor_controller.h"
 #include "factories.h"
+#include "finders.h"
+#include "item_time.h"
+#include "loudness.h"
+#include "worker.h"
 
+#include <cmath>
+#include <cstdio>
 
 namespace ruvo {
 
@@ -14,10 +21,14 @@ struct Category {
 };
 // Some end in the variation selector U+FE0F, which asks for the colour face.
 constexpr Category kCategories[] = {
-    {"Caras", "😀 😂 🤣 😍 🥰 😎 🤩 😭 😱 🤯 😡 🥺 😴 🤔 🙄 😏 🤫 🥳 😇 🤡 💀 👻 🙈 😈"},
-    {"Gestos", "👍 👎 👏 🙌 🙏 💪 ✌️ 🤞 👌 🤙 👉 👈 👆 👇 ✋ 🫶 👀 💅"},
-    {"Símbolos", "❤️ 🔥 ✨ ⭐ 💯 💥 💫 ⚡ 🎉 🎊 💖 💔 ✅ ❌ ❗ ❓ ➡️ ⬅️ ⬆️ ⬇️ 🆕 🔴 🟢 💬"},
-    {"Cosas", "🎬 🎥 📸 🎵 🎧 🎮 🏆 💰 💸 🍕 🍔 ☕ 🌮 🎂 🚀 🌈 ☀️ 🌙 🌊 🌸 🐶 🐱 🦄 🐸"},
+    {"Caras", "😀 😂 🤣 😍 🥰 😎 🤩 😭 😱 🤯 😡 🥺 😴 🤔 🙄 😏 🤫 🥳 😇 🤡 💀 👻 🙈 "
+              "😈"},
+    {"Gestos",
+     "👍 👎 👏 🙌 🙏 💪 ✌️ 🤞 👌 🤙 👉 👈 👆 👇 ✋ 🫶 👀 💅"},
+    {"Símbolos", "❤️ 🔥 ✨ ⭐ 💯 💥 💫 ⚡ 🎉 🎊 💖 💔 ✅ ❌ ❗ ❓ ➡️ ⬅️ ⬆️ ⬇️ 🆕 🔴 🟢 "
+                 "💬"},
+    {"Cosas", "🎬 🎥 📸 🎵 🎧 🎮 🏆 💰 💸 🍕 🍔 ☕ 🌮 🎂 🚀 🌈 ☀️ 🌙 🌊 🌸 🐶 🐱 🦄 "
+              "🐸"},
 };
 
 struct AudioChoice {
@@ -38,8 +49,10 @@ struct FormatHint {
     const char* key;
     const char* hint;
 };
-constexpr FormatHint kFormatHints[] = {
-    {"9:16", "Historias, reels"}, {"16:9", "YouTube"}, {"1:1", "Publicación"}, {"4:5", "Vertical corto"}};
+constexpr FormatHint kFormatHints[] = {{"9:16", "Historias, reels"},
+                                       {"16:9", "YouTube"},
+                                       {"1:1", "Publicación"},
+                                       {"4:5", "Vertical corto"}};
 
 struct BlurLevel {
     const char* label;
@@ -85,6 +98,63 @@ void StickerPanel::setCategory(int index) {
 void StickerPanel::add(const QString& emoji) {
     run(editor(), "addSticker", emoji);
     emit stickerChosen(emoji);
+}
+
+namespace {
+
+// The menu simply shows no loudness then; the cause goes to the log.
+void noteUnmeasured(const std::string& error) {
+    std::fprintf(stderr, "[audio] no se pudo medir el volumen del proyecto: %s\n", error.c_str());
+}
+
+} // namespace
+
+AudioPanel::AudioPanel(QObject* parent) : PanelModel(parent) {
+    connect(this, &PanelModel::editorChanged, this,
+            [this] { setMedia(editor() ? &editor()->media() : nullptr); });
+    connect(this, &PanelModel::changed, this, &AudioPanel::measure);
+}
+
+void AudioPanel::setMedia(MediaSources* media) {
+    m_media = media;
+    m_measured.reset();
+    measure();
+}
+
+void AudioPanel::measure() {
+    const Project* current = project();
+    if (!current || !m_media) return setLoudness({});
+    std::vector<MediaItem> items = audibleItems(*current);
+    if (m_measured == items) return;
+    m_measured = std::move(items);
+    const std::uint64_t generation = ++m_generation;
+    const auto stillCurrent = [this, generation] { return generation == m_generation; };
+    setLoudness({});
+    openAudibleMedia(*m_media, *current, this,
+                     [this, stillCurrent, project = *current](Outcome<OpenedMap> opened) {
+                         if (!stillCurrent()) return;
+                         if (!opened.ok()) return noteUnmeasured(opened.error);
+                         runOnWorker<std::optional<double>>(
+                             this,
+                             [project, opened = std::move(*opened.value)] {
+                                 const AudioBuffer mix = mixdown(audibleItems(project), opened,
+                                                                 projectDuration(project));
+                                 return integratedLoudness(mix, 48000);
+                             },
+                             [this, stillCurrent](Outcome<std::optional<double>> measured) {
+                                 if (!stillCurrent()) return;
+                                 if (!measured.ok()) return noteUnmeasured(measured.error);
+                                 if (!*measured.value) return;
+                                 setLoudness(QString::number(std::lround(**measured.value)) +
+                                             QStringLiteral(" LUFS · se ajustará al exportar"));
+                             });
+                     });
+}
+
+void AudioPanel::setLoudness(const QString& text) {
+    if (text == m_loudness) return;
+    m_loudness = text;
+    emit loudnessChanged();
 }
 
 QVariantList AudioPanel::choices() const {

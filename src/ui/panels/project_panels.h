@@ -3,10 +3,13 @@
 // The panels that need no selection: stickers, the audio menu, the frame's
 // format and its background. Interface thread only.
 
+#include "media_sources.h"
 #include "panel_model.h"
 
 #include <QStringList>
+
 #include <QVariantList>
+#include <cstdint>
 
 namespace ruvo {
 
@@ -40,15 +43,36 @@ class AudioPanel : public PanelModel {
     QML_ELEMENT
     // Each entry: id, icon, title, line.
     Q_PROPERTY(QVariantList choices READ choices CONSTANT)
+    // The project's loudness as the export measures it, "-19 LUFS · se
+    // ajustará al exportar"; empty while it is measured and for a silent
+    // project.
+    Q_PROPERTY(QString loudness READ loudness NOTIFY loudnessChanged)
   public:
-    using PanelModel::PanelModel;
+    explicit AudioPanel(QObject* parent = nullptr);
     bool hasSubject() const override { return project() != nullptr; }
     QVariantList choices() const;
+    QString loudness() const { return m_loudness; }
     // "pick", "record" or "extract": the editor's command for it.
     Q_INVOKABLE void choose(const QString& id);
+    // For tests that drive a store without an editor screen; the editor's
+    // media otherwise.
+    void setMedia(MediaSources* media);
 
   signals:
     void chosen(const QString& invoke, const QString& argument);
+    void loudnessChanged();
+
+  private:
+    // Measures again when the sound of the project changed.
+    void measure();
+    void setLoudness(const QString& text);
+
+    MediaSources* m_media = nullptr;
+    // The audible items of the last measurement, and its generation: a
+    // reply of an older one is dropped.
+    std::optional<std::vector<MediaItem>> m_measured;
+    std::uint64_t m_generation = 0;
+    QString m_loudness;
 };
 
 class FormatPanel : public PanelModel {

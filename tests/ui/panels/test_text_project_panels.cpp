@@ -2,7 +2,11 @@
 #include "project_panels.h"
 #include "text_style_panel.h"
 
+#include "desktop_project_store.h"
+#include "temp_folder.h"
+
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace ruvo;
@@ -75,7 +79,8 @@ TEST(TextStylePanel, PressesThePositionWithinAStepAndReadsTheSize) {
              {0.44, "Abajo"}, {0.52, ""}, {-0.62, "Arriba"}, {0.04, "Centro"}}) {
         opened.store.edit([&](Project& p) {
             const auto at = findItem(p, "t1");
-            std::get<TextItem>(p.tracks[at->track].write().items[at->index].write()).transform.y = y;
+            std::get<TextItem>(p.tracks[at->track].write().items[at->index].write()).transform.y =
+                y;
         });
         EXPECT_EQ(pressed(panel.positions(), "label"), shows) << y;
     }
@@ -150,11 +155,56 @@ TEST(AudioPanel, OffersThreeWaysToAddSound) {
     AudioPanel panel;
     panel.setStore(&opened.store);
     QSignalSpy chosen(&panel, &AudioPanel::chosen);
-    for (const char* id : {"pick", "record", "extract"}) panel.choose(id);
+    for (const char* id : {"pick", "record", "extract"})
+        panel.choose(id);
     ASSERT_EQ(chosen.size(), 3);
     EXPECT_EQ(chosen[0][1].toString(), "audio");
     EXPECT_EQ(chosen[1][0].toString(), "setOpenPanel");
     EXPECT_EQ(chosen[1][1].toString(), "record");
     EXPECT_EQ(chosen[2][1].toString(), "extract");
     EXPECT_EQ(panel.choices()[1].toMap()["title"].toString(), "Grabar voz");
+}
+
+TEST(AudioPanel, ShowsTheProjectsLoudnessAsTheExportMeasuresIt) {
+    TempFolder temp;
+    const std::filesystem::path data = std::filesystem::canonical(temp.path());
+    DesktopProjectStore storage{host::FileService({data}, {data}), data};
+    MediaSources sources{storage};
+    Project project = createProject("Volumen", "9:16");
+    MediaAsset media;
+    media.id = "tono";
+    media.kind = "audio";
+    media.path = "media/clicks.wav";
+    media.durationUs = 4 * kSecond;
+    const auto stored = data / "projects" / project.id / media.path;
+    std::filesystem::create_directories(stored.parent_path());
+    std::filesystem::copy_file(std::filesystem::path(RUVO_MEDIA_FIXTURES) / "clicks.wav", stored);
+    project.media.write().emplace_back(media.id, media);
+    MediaItem item = createMediaItem(media);
+    item.duration = 4 * kSecond;
+    Track audio = createTrack("audio");
+    audio.items.push_back(Item{item});
+    project.tracks.push_back(audio);
+    EditorStore store;
+    store.open(project);
+
+    AudioPanel panel;
+    panel.setStore(&store);
+    panel.setMedia(&sources);
+    // FFmpeg's meter reads the mono fixture at -23.1 LUFS; played on both
+    // speakers it is 3 dB louder.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.loudness().isEmpty(); }, 20000));
+    EXPECT_EQ(panel.loudness(), "-20 LUFS · se ajustará al exportar");
+
+    // Half the volume is 6 dB quieter, measured again.
+    store.edit(
+        [](Project& p) { std::get<MediaItem>(p.tracks[2].write().items[0].write()).volume = 0.5; });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return panel.loudness() == "-26 LUFS · se ajustará al exportar"; }, 20000))
+        << panel.loudness().toStdString();
+
+    // A silent project shows nothing.
+    store.edit(
+        [](Project& p) { std::get<MediaItem>(p.tracks[2].write().items[0].write()).volume = 0; });
+    EXPECT_TRUE(panel.loudness().isEmpty());
 }
