@@ -1,6 +1,7 @@
 #include "captions_job.h"
 
 #include "caption_building.h"
+#include "follow_speech.h"
 #include "speech_audio.h"
 #include "subtitle_edits.h"
 
@@ -89,8 +90,11 @@ void CaptionsJob::install(int generation, const Project& project, const std::str
         emit stateChanged();
         return;
     }
-    const std::vector<TextItem> items = buildSubtitleItems(groups, style, y);
-    m_store.edit([&items](Project& working) { installSubtitles(working, items); });
+    std::vector<TextItem> items = buildSubtitleItems(groups, style, y);
+    m_store.edit([&items](Project& working) {
+        attachWordSources(working, items);
+        installSubtitles(working, items);
+    });
     m_status = QStringLiteral("done");
     m_count = static_cast<int>(groups.size());
     emit stateChanged();

@@ -136,11 +136,25 @@ struct TextStyle {
     bool operator==(const TextStyle&) const = default;
 };
 
+// Where a recognised word's sound is: the timeline media item it was heard
+// in, that item's media record, and the span of the sound in the file.
+struct WordSource {
+    std::string item;
+    std::string media;
+    Micros start = 0;
+    Micros end = 0;
+    Json extra;
+    bool operator==(const WordSource&) const = default;
+};
+
 struct Word {
     std::string text;
     Micros start = 0; // relative to the item's start
     Micros end = 0;
     Json extra;
+    // Absent on words typed by hand, made before words kept their sound, or
+    // pinned where the user moved their subtitle.
+    std::optional<WordSource> source = std::nullopt;
     bool operator==(const Word&) const = default;
 };
 

@@ -16,6 +16,14 @@ Snapshot EditorStore::apply(const Snapshot& base, const Change& change) {
     return Snapshot(std::move(work));
 }
 
+Snapshot EditorStore::applyFollowed(const Snapshot& base, const Change& change) const {
+    if (!m_followUp) return apply(base, change);
+    return apply(base, [&](Project& work) {
+        change(work);
+        m_followUp(*base, work);
+    });
+}
+
 Snapshot EditorStore::stamped(const Snapshot& snapshot) const {
     Project project = *snapshot;
     project.updatedAt = isoTimestamp(m_clock());
@@ -55,7 +63,7 @@ void EditorStore::close() {
 void EditorStore::edit(const Change& change) {
     if (!m_project) return;
     const Snapshot before = *m_project;
-    const Snapshot after = apply(before, change);
+    const Snapshot after = applyFollowed(before, change);
     if (after.same(before)) return;
     record(before, after);
 }
@@ -67,7 +75,7 @@ void EditorStore::live(const Change& change) {
 
 void EditorStore::liveFrom(const Snapshot& before, const Change& change) {
     if (!m_project) return;
-    const Snapshot after = apply(before, change);
+    const Snapshot after = applyFollowed(before, change);
     if (after.same(*m_project)) return;
     m_project = after;
     notify();

@@ -17,6 +17,10 @@
 namespace ruvo {
 
 using Change = std::function<void(Project&)>;
+// Runs inside every edit and gesture step after its change, on the same
+// working copy, so that what depends on the change moves in the same step
+// and undo restores both.
+using FollowUp = std::function<void(const Project& before, Project& work)>;
 
 class EditorStore {
   public:
@@ -34,6 +38,8 @@ class EditorStore {
     bool dirty() const { return m_dirty; }
     bool canUndo() const { return !m_past.empty(); }
     bool canRedo() const { return !m_future.empty(); }
+
+    void setFollowUp(FollowUp followUp) { m_followUp = std::move(followUp); }
 
     void open(Snapshot project);
     void close();
@@ -66,11 +72,14 @@ class EditorStore {
     // `change` applied to a working copy of `base`, reconciled against it:
     // `base` itself when nothing changed.
     static Snapshot apply(const Snapshot& base, const Change& change);
+    // apply with the follow-up after the change.
+    Snapshot applyFollowed(const Snapshot& base, const Change& change) const;
     void record(const Snapshot& before, const Snapshot& after);
     Snapshot stamped(const Snapshot& snapshot) const;
     void notify();
 
     Clock m_clock;
+    FollowUp m_followUp;
     std::optional<Snapshot> m_project;
     std::deque<Snapshot> m_past;
     std::deque<Snapshot> m_future;

@@ -105,9 +105,13 @@ struct Codec {
             Member{"shadow", &TextStyle::shadow},  Member{"highlight", &TextStyle::highlight},
             Member{"sticker", &TextStyle::sticker}};
     }
+    static auto fields(WordSource*) {
+        return std::tuple{Member{"item", &WordSource::item}, Member{"media", &WordSource::media},
+                          Member{"start", &WordSource::start}, Member{"end", &WordSource::end}};
+    }
     static auto fields(Word*) {
         return std::tuple{Member{"text", &Word::text}, Member{"start", &Word::start},
-                          Member{"end", &Word::end}};
+                          Member{"end", &Word::end}, Member{"source", &Word::source}};
     }
     static auto fields(TextItem*) {
         return std::tuple{Member{"id", &TextItem::id},

@@ -49,7 +49,9 @@ Project richProject() {
 
     TextItem subtitle = createTextItem("hola mundo", 1e6, 2e5);
     subtitle.isSubtitle = true;
-    subtitle.words = std::vector<Word>{{"hola", 0, 90000, {}}, {"mundo", 90000, 2e5, {}}};
+    subtitle.words =
+        std::vector<Word>{{"hola", 0, 90000, {}, WordSource{"clip", "v", 2.5e6, 2.59e6, {}}},
+                          {"mundo", 90000, 2e5, {}}};
     subtitle.style.background = TextBox{"#000000AA", 0.2, 0.3, {}};
     subtitle.style.shadow = TextShadow{"#000", 0.1, 0.02, 0.03, {}};
     subtitle.style.highlight = Highlight{"#FFE14D", "pop", {}};
@@ -150,6 +152,14 @@ TEST(ProjectJson, AbsentFieldsAreNotWritten) {
     EXPECT_EQ(keysOf(media["i"]),
               Json::parse(R"(["id","kind","path","sha256","width","height","thumb"])"));
     EXPECT_EQ(keysOf(media), Json::parse(R"(["a","v","i"])")) << "records keep their order";
+}
+
+TEST(ProjectJson, AWordWritesItsSourceOnlyWhenItHasOne) {
+    const Json words =
+        Json::parse(writeProjectJson(richProject()))["tracks"][2]["items"][0]["words"];
+    EXPECT_EQ(keysOf(words[0]), Json::parse(R"(["text","start","end","source"])"));
+    EXPECT_EQ(keysOf(words[0]["source"]), Json::parse(R"(["item","media","start","end"])"));
+    EXPECT_EQ(keysOf(words[1]), Json::parse(R"(["text","start","end"])"));
 }
 
 TEST(ProjectJson, UnknownKeysAtEveryLevelSurviveAReadAndWrite) {

@@ -1,6 +1,7 @@
 #include "app_state.h"
 
 #include "export_video.h"
+#include "follow_speech.h"
 #include "voice_takes.h"
 
 #include <QThreadPool>
@@ -33,6 +34,7 @@ AppState::AppState(Setup setup, QObject* parent)
       m_speech(std::move(setup.speech)),
       m_captions(m_editor, m_media, m_speech, [this](const QString& text) { m_toast.show(text); }),
       m_programCaptions{&m_captions, &m_runtime, setup.paths.videos} {
+    m_editor.setFollowUp(&captions::followSpeech);
     // Nothing records yet: every take still there was left by an earlier run.
     sweepTakes(m_editorScreen.takesFolder());
     installProgramCaptions(&m_programCaptions);

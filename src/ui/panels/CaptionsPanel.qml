@@ -315,6 +315,30 @@ Column {
             }
         }
 
+        Flow {
+            id: pauses
+            // The shortest pause taken out, in seconds.
+            property real threshold: 0.6
+            visible: view.model !== null && view.model.hasSubtitles
+            width: parent.width
+            spacing: 8
+            Repeater {
+                model: [{ s: 0.3, label: "0,3 s" }, { s: 0.6, label: "0,6 s" }, { s: 1.0, label: "1 s" }]
+                Chip {
+                    required property var modelData
+                    text: modelData.label
+                    checked: pauses.threshold === modelData.s
+                    onClicked: pauses.threshold = modelData.s
+                }
+            }
+            Button {
+                variant: "secondary"
+                size: "small"
+                text: "Quitar silencios"
+                onClicked: ctl.removePauses(pauses.threshold)
+            }
+        }
+
         Text {
             width: parent.width
             wrapMode: Text.WordWrap

@@ -1,6 +1,7 @@
 #include "captions_panel_controller.h"
 
 #include "caption_building.h"
+#include "edit_pauses.h"
 #include "editor_controller.h"
 #include "save_dialog.h"
 #include "subtitle_files.h"
@@ -74,6 +75,14 @@ QVariantList captionStyleTiles() {
     return tiles;
 }
 
+QString pausesRemovedMessage(int pauses, double seconds) {
+    const double shown = seconds < 10 ? std::round(seconds * 10) / 10 : std::round(seconds);
+    const QString amount =
+        QString::number(shown, 'f', shown == std::floor(shown) ? 0 : 1).replace(u'.', u',');
+    const QString noun = pauses == 1 ? QStringLiteral("pausa") : QStringLiteral("pausas");
+    return QStringLiteral("Quitamos %1 %2 (%3 s).").arg(pauses).arg(noun, amount);
+}
+
 CaptionsPanelController::CaptionsPanelController(QObject* parent) : QObject(parent) {
     if (programCaptions) m_captions = *programCaptions;
     if (m_captions.job)
@@ -126,6 +135,19 @@ void CaptionsPanelController::generate() {
 
 void CaptionsPanelController::downloadModelAgain() {
     if (canGenerate()) m_model->downloadModelAgain();
+}
+
+void CaptionsPanelController::removePauses(double seconds) {
+    if (!m_editor) return;
+    PauseCuts result;
+    m_editor->store().edit(
+        [&](Project& project) { result = ruvo::removePauses(project, toMicros(seconds)); });
+    if (result.cuts.empty()) {
+        m_editor->toast().show(QStringLiteral("No hay pausas tan largas entre las palabras."));
+        return;
+    }
+    m_editor->toast().show(
+        pausesRemovedMessage(static_cast<int>(result.cuts.size()), result.removed / kSecond));
 }
 
 void CaptionsPanelController::saveSubtitles() {

@@ -42,6 +42,10 @@ double runningFill(const QString& phase, double k);
 // px, colours as "#RRGGBB", "" for none).
 QVariantList captionStyleTiles();
 
+// The toast after "Quitar silencios": "Quitamos 14 pausas (23 s)."; under
+// 10 s the seconds keep one decimal.
+QString pausesRemovedMessage(int pauses, double seconds);
+
 class CaptionsPanelController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -76,6 +80,9 @@ class CaptionsPanelController : public QObject {
     Q_INVOKABLE void downloadModelAgain();
     // Asks where to save the subtitles as SRT or WebVTT and writes them there.
     Q_INVOKABLE void saveSubtitles();
+    // Cuts every pause between the subtitle words longer than `seconds` out
+    // of the main lane in one edit, and says how much went.
+    Q_INVOKABLE void removePauses(double seconds);
 
   signals:
     void editorChanged();

@@ -27,10 +27,27 @@ TEST(CaptionsPanelRules, RunningHeadAndBar) {
     }
 }
 
+TEST(CaptionsPanelRules, PausesRemovedToast) {
+    struct Case {
+        int pauses;
+        double seconds;
+        const char* text;
+    };
+    const Case cases[] = {
+        {14, 23.2, "Quitamos 14 pausas (23 s)."},
+        {1, 1.0, "Quitamos 1 pausa (1 s)."},
+        {3, 3.34, "Quitamos 3 pausas (3,3 s)."},
+        {2, 9.96, "Quitamos 2 pausas (10 s)."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pausesRemovedMessage(c.pauses, c.seconds), QString(c.text)) << c.seconds;
+}
+
 TEST(CaptionsPanelRules, StyleTilesInPresetOrder) {
     const QVariantList tiles = captionStyleTiles();
     QStringList ids;
-    for (const QVariant& tile : tiles) ids.append(tile.toMap().value("id").toString());
+    for (const QVariant& tile : tiles)
+        ids.append(tile.toMap().value("id").toString());
     EXPECT_EQ(ids, (QStringList{"karaoke", "highlight", "pop", "classic", "box", "neon"}));
     const QVariantMap pop = tiles[2].toMap();
     EXPECT_EQ(pop.value("size").toInt(), 17);
