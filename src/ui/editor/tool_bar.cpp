@@ -138,8 +138,10 @@ std::vector<Tool> toolSet(const Project& project, const std::optional<std::strin
 
 ToolBar::ToolBar(QObject* parent) : QObject(parent) {}
 
+// Nothing listens to a tool bar that goes: the store is left without a
+// refresh, whose signal would reach bindings on the way out.
 ToolBar::~ToolBar() {
-    setStore(nullptr);
+    if (m_store) m_store->unsubscribe(m_subscription);
 }
 
 void ToolBar::setEditor(EditorController* editor) {

@@ -7,8 +7,10 @@ namespace ruvo {
 
 PanelModel::PanelModel(QObject* parent) : QObject(parent) {}
 
+// The panel deriving from this one is gone by now: its slots on changed()
+// must not run, so the store is left without a word.
 PanelModel::~PanelModel() {
-    setStore(nullptr);
+    if (m_store) m_store->unsubscribe(m_subscription);
 }
 
 void PanelModel::setEditor(EditorController* editor) {

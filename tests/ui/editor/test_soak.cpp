@@ -1,9 +1,9 @@
 // A long run of the real program as a new user drives it: an empty data
 // folder, a vertical project, clips imported through the file dialog while
 // the first one still plays, then play, pause, seeks, splits, deletions,
-// duplicates, undo and redo in a random but repeatable order. Meant for the
-// sanitizer builds, where any fault ends the run; the length comes from
-// RUVO_SOAK_SECONDS (a short run by default).
+// duplicates, panels opened and closed, undo and redo in a random but
+// repeatable order. Meant for the sanitizer builds, where any fault ends
+// the run; the length comes from RUVO_SOAK_SECONDS (a short run by default).
 
 #include "app_harness.h"
 #include "file_dialog_answers.h"
@@ -71,12 +71,17 @@ class SoakTest : public QObject {
 
         const QStringList imports = {fixture("portrait_h264.mp4"), fixture("clip_h264.mp4"),
                                      fixture("photo.jpg"), fixture("tone.m4a")};
+        // Panels come and go with their subject; the voice and the captions
+        // are left out, as they would record and download.
+        const QStringList panels = {"speed",      "volume",    "ratio",  "canvas",
+                                    "filter",     "adjust",    "effect", "anim",
+                                    "transition", "transform", "audio",  "sticker"};
         std::mt19937 random(20261221);
         const auto deadline = std::chrono::steady_clock::now() + soakLength();
         int steps = 0;
         while (std::chrono::steady_clock::now() < deadline) {
             const double duration = editor->duration();
-            switch (random() % 9) {
+            switch (random() % 10) {
             case 0:
                 if (itemsOnMain(app) < 8 && clickIfShown(app, QStringLiteral("Importar"))) {
                     QVERIFY(answerOpenDialog({imports[random() % imports.size()]}));
@@ -107,6 +112,9 @@ class SoakTest : public QObject {
             case 8:
                 editor->selectUnderPlayhead();
                 if (itemsOnMain(app) < 8) editor->duplicate();
+                break;
+            case 9:
+                editor->selectUnderPlayhead(panels[random() % panels.size()]);
                 break;
             }
             ++steps;

@@ -208,3 +208,14 @@ TEST(AudioPanel, ShowsTheProjectsLoudnessAsTheExportMeasuresIt) {
         [](Project& p) { std::get<MediaItem>(p.tracks[2].write().items[0].write()).volume = 0; });
     EXPECT_TRUE(panel.loudness().isEmpty());
 }
+
+// Leaving the store told the panel, half gone, that the project changed:
+// its own slots ran on a destroyed object and wrote over freed memory.
+TEST(PanelModel, GoesWithoutRunningTheSlotsOfThePanelAlreadyGone) {
+    Opened opened;
+    auto panel = std::make_unique<AudioPanel>();
+    panel->setStore(&opened.store);
+    panel.reset();
+    opened.store.select("t1");
+    EXPECT_TRUE(opened.store.selectedId());
+}
