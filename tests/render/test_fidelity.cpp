@@ -151,18 +151,6 @@ std::vector<Scene> scenes() {
     return list;
 }
 
-double meanAbsoluteDifference(const QImage& a, const QImage& b) {
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x)
-            sum += std::abs(qRed(pa[x]) - qRed(pb[x])) + std::abs(qGreen(pa[x]) - qGreen(pb[x])) +
-                   std::abs(qBlue(pa[x]) - qBlue(pb[x])) + std::abs(qAlpha(pa[x]) - qAlpha(pb[x]));
-    }
-    return sum / (4.0 * a.width() * a.height());
-}
-
 } // namespace
 
 TEST(Fidelity, ScenesMatchTheBrowserReferences) {
