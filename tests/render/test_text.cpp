@@ -1,5 +1,7 @@
 #include "text.h"
 
+#include "fonts.h"
+
 #include "render_fixture.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +99,25 @@ TEST(TextLayout, WrapKeepsLongWordsAndParagraphs) {
     EXPECT_EQ(wrapText(canvas, "supercalifragilistico", 10), QStringList{"supercalifragilistico"});
     EXPECT_EQ(wrapText(canvas, "a  b\n\nc", 1000), (QStringList{"a b", "", "c"}));
     EXPECT_EQ(wrapText(canvas, "ab cd", 1), (QStringList{"ab", "cd"}));
+}
+
+// A sticker of 173 px (size 0.09 on a 1080 x 1920 frame) and a line with
+// emoji just wider than its wrap width take the browser's widths (215.85
+// and 608.49 px): drawn 15 % too small they measured 182.75 and 572.88, and
+// the line stayed whole.
+TEST(TextLayout, EmojiTakeTheirFullWidth) {
+    QImage image = blankFrame(4, 4);
+    Canvas canvas(image);
+    TextItem sticker = createTextItem(QString::fromUcs4(U"\U0001F600").toStdString(), 0);
+    sticker.style.sticker = true;
+    sticker.style.size = 0.09;
+    const TextLayout layout = layoutText(canvas, sticker, 1080, 1920);
+    EXPECT_EQ(layout.size, 173);
+    EXPECT_NEAR(layout.w, 215.85 + 173 * 0.2, 0.5);
+
+    canvas.setFont(textFont(96, true, false));
+    EXPECT_EQ(wrapText(canvas, QString::fromUcs4(U"Vamos \U0001F680\U0001F680"), 590),
+              (QStringList{"Vamos", QString::fromUcs4(U"\U0001F680\U0001F680")}));
 }
 
 TEST(TextLayout, TypewriterCutsAcrossLines) {
