@@ -2,11 +2,11 @@
 
 #include "caption_building.h"
 #include "editor_controller.h"
+#include "file_service.h"
 #include "save_dialog.h"
 #include "subtitle_files.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QVariantMap>
 
 #include <cmath>
@@ -91,8 +91,8 @@ void CaptionsPanelController::setEditor(EditorController* editor) {
     m_editor = editor;
     m_model.reset();
     if (m_editor && m_captions.job) {
-        m_model = std::make_unique<captions::CaptionsPanelModel>(m_editor->store(),
-                                                                 *m_captions.job);
+        m_model =
+            std::make_unique<captions::CaptionsPanelModel>(m_editor->store(), *m_captions.job);
         connect(m_model.get(), &captions::CaptionsPanelModel::projectChanged, this,
                 &CaptionsPanelController::shownChanged);
     }
@@ -128,8 +128,7 @@ void CaptionsPanelController::saveSubtitles() {
     if (!m_editor || !m_editor->store().project()) return;
     const Snapshot project = *m_editor->store().project();
     const std::filesystem::path start =
-        m_captions.saveFolder /
-        captions::subtitleFileName(*project, captions::SubtitleFormat::Srt);
+        m_captions.saveFolder / captions::subtitleFileName(*project, captions::SubtitleFormat::Srt);
     Toast& toast = m_editor->toast();
     host::SaveDialog::ask(
         nullptr, QStringLiteral("Guardar subtítulos"), start,
@@ -140,18 +139,16 @@ void CaptionsPanelController::saveSubtitles() {
             const auto format = chosen->extension() == ".vtt" ? captions::SubtitleFormat::WebVtt
                                                               : captions::SubtitleFormat::Srt;
             const std::string text = captions::subtitleFile(*project, format);
-            QSaveFile file(qtPath(*chosen));
-            const bool written = file.open(QIODevice::WriteOnly) &&
-                                 file.write(text.data(), static_cast<qint64>(text.size())) ==
-                                     static_cast<qint64>(text.size()) &&
-                                 file.commit();
-            if (!written) {
+            try {
+                // The user picked this file: it is written wherever it lies,
+                // whole or not at all, and a failure says which file and why.
+                host::FileService({chosen->parent_path()}).writeTextFile(*chosen, text);
+            } catch (const std::exception& e) {
                 toast.showError(QStringLiteral("No se pudieron guardar los subtítulos: ") +
-                                file.errorString());
+                                QString::fromUtf8(e.what()));
                 return;
             }
-            toast.show(QStringLiteral("Subtítulos guardados: ") +
-                       qtPath(chosen->filename()));
+            toast.show(QStringLiteral("Subtítulos guardados: ") + qtPath(chosen->filename()));
         });
 }
 

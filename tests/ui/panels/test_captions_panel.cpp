@@ -4,11 +4,11 @@
 // setting, into a cache under a data folder of the test's own.
 
 #include "app_harness.h"
+#include "caption_building.h"
 #include "loopback_hub.h"
 #include "model_files.h"
 #include "preview_view.h"
 #include "shown_dialog.h"
-#include "caption_building.h"
 #include "subtitle_edits.h"
 #include "subtitle_files.h"
 
@@ -93,8 +93,7 @@ class CaptionsPanelTest : public QObject {
     }
 
     static bool finished(AppHarness& app) {
-        return QTest::qWaitFor([&] { return app.state->captions().status() != "running"; },
-                               60000);
+        return QTest::qWaitFor([&] { return app.state->captions().status() != "running"; }, 60000);
     }
 
     // Answers the open save dialog with the file type at `type`, keeping the
@@ -115,9 +114,7 @@ class CaptionsPanelTest : public QObject {
     }
 
   private slots:
-    void initTestCase() {
-        QSettings().setValue(captions::kHubSetting, m_hub.address().toString());
-    }
+    void initTestCase() { QSettings().setValue(captions::kHubSetting, m_hub.address().toString()); }
 
     void generatesWordHighlightedSubtitlesInOneUndoableEdit() {
         AppHarness app;
@@ -168,7 +165,8 @@ class CaptionsPanelTest : public QObject {
 
         // Restyle and reposition are one step each; undo takes them back.
         press(app, "Neón");
-        QTRY_COMPARE(captions::subtitleItems(document(app))[0]->style.color, std::string("#E8FDFF"));
+        QTRY_COMPARE(captions::subtitleItems(document(app))[0]->style.color,
+                     std::string("#E8FDFF"));
         press(app, "Arriba");
         QTRY_COMPARE(captions::subtitleItems(document(app))[0]->transform.y, -0.55);
         QCOMPARE(app.state->editorStore().past().size(), steps + 3);
@@ -177,8 +175,8 @@ class CaptionsPanelTest : public QObject {
         const fs::path folder = app.videosFolder();
         press(app, "Guardar subtítulos");
         const QString srt = answerSave(0);
-        QCOMPARE(srt, QString::fromStdString(
-                          captions::subtitleFileName(document(app), captions::SubtitleFormat::Srt)));
+        QCOMPARE(srt, QString::fromStdString(captions::subtitleFileName(
+                          document(app), captions::SubtitleFormat::Srt)));
         QTRY_VERIFY(fs::exists(folder / srt.toStdString()));
         QFile srtFile(QString::fromStdString((folder / srt.toStdString()).string()));
         QVERIFY(srtFile.open(QIODevice::ReadOnly));
@@ -193,6 +191,20 @@ class CaptionsPanelTest : public QObject {
         QFile vttFile(QString::fromStdString((folder / vtt.toStdString()).string()));
         QVERIFY(vttFile.open(QIODevice::ReadOnly));
         QVERIFY(vttFile.readAll().startsWith("WEBVTT"));
+
+        // A file that cannot be written says which and why, in Spanish.
+        press(app, "Guardar subtítulos");
+        QVERIFY(QTest::qWaitFor([] { return shownDialog() != nullptr; }, 5000));
+        const fs::path missing = folder / "falta" / "subtitulos.srt";
+        auto* name = shownDialog()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(QString::fromStdString(missing.string()));
+        QMetaObject::invokeMethod(shownDialog(), "accept");
+        QTRY_COMPARE(app.state->toast()->text(),
+                     QString::fromStdString("No se pudieron guardar los subtítulos: No se pudo "
+                                            "escribir el archivo " +
+                                            missing.string() +
+                                            ": No existe ese archivo o carpeta"));
 
         // Deleting takes the lane away in one step.
         press(app, "Borrar");
