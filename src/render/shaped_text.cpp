@@ -109,7 +109,9 @@ ShapedText shapeText(const QString& text, const QFont& font) {
 }
 
 bool isColorFace(const QRawFont& raw) {
-    return !raw.fontTable("CBDT").isEmpty() || !raw.fontTable("COLR").isEmpty() ||
+    // The bitmaps' small index stands for their data, which a copy of would
+    // cost megabytes for each line.
+    return !raw.fontTable("CBLC").isEmpty() || !raw.fontTable("COLR").isEmpty() ||
            !raw.fontTable("sbix").isEmpty();
 }
 
