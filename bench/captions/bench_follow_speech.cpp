@@ -40,7 +40,7 @@ Project captionedTalk() {
         words.push_back({i % 8 == 7 ? "palabra." : "palabra", t, t + 0.22});
         t += i % 8 == 7 ? 0.9 : 0.3;
     }
-    std::vector<TextItem> items = buildSubtitleItems(groupWords(words, 22), "karaoke", 0.5);
+    std::vector<TextItem> items = buildSubtitleItems(groupWords(words, {22}), "karaoke", 0.5);
     attachWordSources(project, items);
     installSubtitles(project, items);
     return project;

@@ -70,16 +70,23 @@ struct Line {
     qsizetype lengthWith(const CaptionToken& token) const {
         return tokens.empty() ? utf16Length(token.text) : length + 1 + utf16Length(token.text);
     }
+    std::string textWith(const CaptionToken& token) const {
+        std::string text;
+        for (const CaptionToken& t : tokens)
+            text += t.text + ' ';
+        return text + token.text;
+    }
 };
 
-bool closesBefore(const Line& line, const CaptionToken& token, int budget, double maxDuration,
-                  double maxPause) {
+bool closesBefore(const Line& line, const CaptionToken& token, const LineRule& rule,
+                  double maxDuration, double maxPause) {
     const bool sentence = endsSentence(QString::fromStdString(token.text));
     const double pause = token.start - line.tokens.back().end;
-    const qsizetype lengthLimit = sentence ? budget + kSentenceExtraLength : budget;
+    const qsizetype lengthLimit = sentence ? rule.budget + kSentenceExtraLength : rule.budget;
     const double durationLimit = sentence ? maxDuration + kSentenceExtraDuration : maxDuration;
     return pause > maxPause + kSlack || line.lengthWith(token) > lengthLimit ||
-           token.end - line.tokens.front().start > durationLimit + kSlack;
+           token.end - line.tokens.front().start > durationLimit + kSlack ||
+           (rule.fits && !rule.fits(line.textWith(token)));
 }
 
 CaptionGroup groupOf(std::vector<CaptionToken> tokens) {
@@ -100,15 +107,7 @@ void setStroke(TextStyle& style, double width) {
 
 } // namespace
 
-int lineBudget(const Project& project) {
-    const int width = project.canvas.width;
-    const int height = project.canvas.height;
-    if (width < height) return 22;
-    if (width == height || static_cast<double>(width) / height < 1.2) return 28;
-    return 38;
-}
-
-std::vector<CaptionGroup> groupWords(const std::vector<RecognizedWord>& words, int budget,
+std::vector<CaptionGroup> groupWords(const std::vector<RecognizedWord>& words, const LineRule& rule,
                                      double maxDuration, double maxPause) {
     std::vector<CaptionGroup> groups;
     Line line;
@@ -118,12 +117,11 @@ std::vector<CaptionGroup> groupWords(const std::vector<RecognizedWord>& words, i
         line = Line{};
     };
     for (CaptionToken& token : tokensOf(words)) {
-        if (!line.tokens.empty() && closesBefore(line, token, budget, maxDuration, maxPause))
-            close();
+        if (!line.tokens.empty() && closesBefore(line, token, rule, maxDuration, maxPause)) close();
         line.length = line.lengthWith(token);
         const QString text = QString::fromStdString(token.text);
         line.tokens.push_back(std::move(token));
-        if (endsSentence(text) || (endsClause(text) && line.length >= budget * 0.5)) close();
+        if (endsSentence(text) || (endsClause(text) && line.length >= rule.budget * 0.5)) close();
     }
     close();
     for (std::size_t i = 0; i + 1 < groups.size(); ++i) {

@@ -6,6 +6,7 @@
 #include "document.h"
 #include "recognized_word.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,10 +40,17 @@ inline constexpr CaptionPreset captionPresets[] = {
     {"classic", "Clásico"}, {"box", "Caja"},          {"neon", "Neón"},
 };
 
-// Characters per line for the project's canvas.
-int lineBudget(const Project& project);
+// How long a line may grow: `budget` characters of usual speech (a
+// sentence's end may take a few more, a clause's end closes a line of half
+// of them), and never past what `fits` on one drawn line, when given: a
+// word that would not fit starts the next line instead of being left alone
+// on a second one.
+struct LineRule {
+    int budget = 0;
+    std::function<bool(const std::string& line)> fits;
+};
 
-std::vector<CaptionGroup> groupWords(const std::vector<RecognizedWord>& words, int budget,
+std::vector<CaptionGroup> groupWords(const std::vector<RecognizedWord>& words, const LineRule& rule,
                                      double maxDuration = 2.8, double maxPause = 0.5);
 
 // One subtitle item per group, its words timed from the item's start.

@@ -1,6 +1,7 @@
 #include "captions_job.h"
 
 #include "caption_building.h"
+#include "caption_fit.h"
 #include "follow_speech.h"
 #include "speech_audio.h"
 #include "subtitle_edits.h"
@@ -77,7 +78,7 @@ void CaptionsJob::progress(int generation, const SpeechProgress& report) {
 void CaptionsJob::install(int generation, const Project& project, const std::string& style,
                           double y, std::vector<RecognizedWord> words) {
     if (!current(generation)) return;
-    const std::vector<CaptionGroup> groups = groupWords(words, lineBudget(project));
+    const std::vector<CaptionGroup> groups = groupWords(words, lineRule(project, style));
     if (groups.empty()) {
         m_status = QStringLiteral("error");
         m_message = QStringLiteral("No se escuchó voz en el video.");

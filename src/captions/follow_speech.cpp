@@ -1,6 +1,7 @@
 #include "follow_speech.h"
 
 #include "caption_building.h"
+#include "caption_fit.h"
 #include "finders.h"
 #include "item_time.h"
 
@@ -113,12 +114,25 @@ void takeLook(TextItem& item, const TextItem& from) {
     item.extra = from.extra;
 }
 
+// The caption preset a subtitle is drawn in: the one whose look it has
+// (restyling sets every part a preset sets), the plainest when none.
+std::string_view captionPresetOf(const TextItem& item) {
+    for (const CaptionPreset& preset : captionPresets) {
+        TextItem styled = item;
+        applyCaptionPreset(styled, preset.id);
+        if (styled.style == item.style) return preset.id;
+    }
+    return "classic";
+}
+
 std::vector<TextItem> relaidItems(const Project& project, const std::vector<PlacedWord>& placed) {
     std::vector<RecognizedWord> words;
     words.reserve(placed.size());
     for (const PlacedWord& word : placed)
         words.push_back(word.word);
-    const auto groups = groupWords(words, lineBudget(project));
+    const std::string_view preset =
+        placed.empty() ? std::string_view("classic") : captionPresetOf(*placed.front().from);
+    const auto groups = groupWords(words, lineRule(project, preset));
     std::vector<TextItem> items = buildSubtitleItems(groups, "classic", 0);
     std::unordered_set<std::string> usedIds;
     std::size_t next = 0;

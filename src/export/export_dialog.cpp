@@ -1,6 +1,7 @@
 #include "export_dialog.h"
 
 #include "export_file_name.h"
+#include "file_manager.h"
 
 #include <QPointer>
 #include <QVariantMap>
@@ -136,9 +137,9 @@ void ExportDialog::ended(std::uint64_t generation) {
 void ExportDialog::finished(const ExportResult& result) {
     qInfo().noquote() << exportSummary(result, m_elapsed.elapsed() / 1000.0);
     m_save(result.bytes, exportFileName(QString::fromStdString(m_project.name)),
-           forThisRun([](ExportDialog& d, const std::optional<QString>& label) {
-               if (!label) return d.setPhase(Phase::Pick);
-               d.m_where = *label;
+           forThisRun([](ExportDialog& d, const std::optional<SavedVideo>& saved) {
+               if (!saved) return d.setPhase(Phase::Pick);
+               d.m_saved = *saved;
                d.setPhase(Phase::Done);
            }),
            forThisRun([](ExportDialog& d, const QString& message) { d.failed(message); }));
@@ -163,6 +164,14 @@ void ExportDialog::cancel() {
 
 void ExportDialog::retry() {
     if (m_phase == Phase::Error) setPhase(Phase::Pick);
+}
+
+bool ExportDialog::canShowFile() const {
+    return !notice().isEmpty() && !m_saved.file.empty();
+}
+
+void ExportDialog::showFile() {
+    if (canShowFile()) host::showInFileManager(m_saved.file);
 }
 
 void ExportDialog::requestClose() {

@@ -40,6 +40,8 @@ class ExportDialog : public QObject {
     Q_PROPERTY(QString frameRateLabel READ frameRateLabel CONSTANT)
     Q_PROPERTY(QVariantList frameRateChoices READ frameRateChoices CONSTANT)
     Q_PROPERTY(QString where READ where NOTIFY phaseChanged)
+    Q_PROPERTY(QString notice READ notice NOTIFY phaseChanged)
+    Q_PROPERTY(bool canShowFile READ canShowFile NOTIFY phaseChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY phaseChanged)
     Q_PROPERTY(bool closable READ closable NOTIFY phaseChanged)
 
@@ -69,7 +71,12 @@ class ExportDialog : public QObject {
     QVariantList resolutionChoices() const;
     QString frameRateLabel() const { return QStringLiteral("Cuadros por segundo"); }
     QVariantList frameRateChoices() const;
-    QString where() const { return m_where; }
+    QString where() const { return m_saved.label; }
+    // Done, but not where the user chose: which file could not be written
+    // and why, before where the video went instead.
+    QString notice() const { return m_phase == Phase::Done ? m_saved.notice : QString(); }
+    // Whether "Mostrar en la carpeta" shows the video that went elsewhere.
+    bool canShowFile() const;
     // "No se pudo guardar: " and the failure's message, in the error phase.
     QString errorText() const;
     // False while running: Escape and the backdrop do nothing then.
@@ -86,6 +93,8 @@ class ExportDialog : public QObject {
     Q_INVOKABLE void cancel();
     // "Reintentar": back to the choices, which are kept.
     Q_INVOKABLE void retry();
+    // "Mostrar en la carpeta": the saved video in the file manager.
+    Q_INVOKABLE void showFile();
     // The sheet's close request (Escape, backdrop, "Cancelar" while
     // picking, "Seguir editando", "Cerrar"): emits closeRequested unless
     // running.
@@ -120,7 +129,7 @@ class ExportDialog : public QObject {
     bool m_evenLoudness = true;
     Phase m_phase = Phase::Pick;
     double m_progress = 0;
-    QString m_where;
+    SavedVideo m_saved;
     QString m_message;
     CancelToken m_token;
     std::uint64_t m_generation = 0;

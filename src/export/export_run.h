@@ -61,10 +61,10 @@ using ExportRunner = std::function<void(const Project& project, ExportOptions op
                                         std::function<void(ExportResult)> done,
                                         std::function<void(ExportFailure)> failed)>;
 
-// Saves the bytes under a file name; done gets the label, or nothing when the
-// user cancelled, failed the message. Interface thread.
+// Saves the bytes under a file name; done gets where they went, or nothing
+// when the user cancelled, failed the message. Interface thread.
 using VideoSaver = std::function<void(VideoBytes bytes, const QString& fileName,
-                                      std::function<void(std::optional<QString>)> done,
+                                      std::function<void(std::optional<SavedVideo>)> done,
                                       std::function<void(QString)> failed)>;
 
 // The console line of a finished export: "[export] 1080x1920 avc/aac 12.3 MB

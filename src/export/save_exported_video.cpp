@@ -54,7 +54,7 @@ std::optional<QString> percentDecoded(const QString& text) {
 
 // Into the application's "exports" folder, under the file name's stem, "_"
 // and the time in milliseconds. Throws what writing throws.
-QString saveInAppFolder(const SaveHost& host, const VideoBytes& bytes, const QString& fileName) {
+fs::path saveInAppFolder(const SaveHost& host, const VideoBytes& bytes, const QString& fileName) {
     const fs::path folder = host::join(host.paths.appData, {"exports"});
     host.files->makeDirectory(folder);
     const auto millis =
@@ -63,21 +63,35 @@ QString saveInAppFolder(const SaveHost& host, const VideoBytes& bytes, const QSt
     const QString stored = QStringLiteral("%1_%2.mp4").arg(withoutMp4Suffix(fileName)).arg(millis);
     const fs::path path = host::join(folder, {QFile::encodeName(stored).toStdString()});
     host.files->writeFileFromStream(path, bytes->reader());
-    return qtPath(path);
+    return path;
 }
 
-// `cause` says which step failed, so that a failed write is not reported as
-// a missing dialog.
+// The system's reason for a failure, without the path it names: the
+// application's own folders stay out of what the user reads.
+QString reasonOf(const std::exception& error) {
+    const auto* hostError = dynamic_cast<const host::HostError*>(&error);
+    return hostError ? QString::fromStdString(hostError->reason()) : QString();
+}
+
+// `why` says which step failed and why, in Spanish, for the user; the
+// console gets `cause` and the whole error.
 void fallBack(const SaveHost& host, const VideoBytes& bytes, const QString& fileName,
-              const char* cause, const QString& error,
-              const std::function<void(std::optional<QString>)>& done,
+              const char* cause, const QString& why,
+              const std::function<void(std::optional<SavedVideo>)>& done,
               const std::function<void(QString)>& failed) {
-    qWarning().noquote() << "[guardar]" << cause << "uso la carpeta de la app:" << error;
+    qWarning().noquote() << "[guardar]" << cause << "uso la carpeta de la app:" << why;
+    fs::path saved;
     try {
-        done(saveInAppFolder(host, bytes, fileName));
+        saved = saveInAppFolder(host, bytes, fileName);
     } catch (const std::exception& e) {
-        failed(QString::fromUtf8(e.what()));
+        qWarning().noquote() << "[guardar] tampoco se pudo en la carpeta de la app:" << e.what();
+        const QString reason = reasonOf(e);
+        failed(why + QStringLiteral(". Tampoco se pudo guardar en la carpeta de la app") +
+               (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason) + u'.');
+        return;
     }
+    done(SavedVideo{qtPath(saved), saved,
+                    why + QStringLiteral(". Tu video quedó guardado en la carpeta de la app:")});
 }
 
 } // namespace
@@ -102,26 +116,29 @@ QString savedLabel(const QString& chosen, const QString& fileName) {
 }
 
 void saveExportedVideo(const SaveHost& host, VideoBytes bytes, const QString& fileName,
-                       std::function<void(std::optional<QString> label)> done,
+                       std::function<void(std::optional<SavedVideo>)> done,
                        std::function<void(QString message)> failed) {
     auto chosen = [host, bytes, fileName, done, failed](std::optional<fs::path> path) {
         if (!path) return done(std::nullopt);
         try {
             // The user picked this file in the dialog: it is written
             // wherever it lies, through a temporary file in its folder, so
-            // that a failure keeps the video that was there.
+            // that a failure keeps the video that was there. The error names
+            // the file and says why.
             host::FileService({path->parent_path()}).writeFileFromStream(*path, bytes->reader());
         } catch (const std::exception& e) {
             return fallBack(host, bytes, fileName, "no se pudo escribir el archivo elegido,",
                             QString::fromUtf8(e.what()), done, failed);
         }
-        done(savedLabel(qtPath(*path), fileName));
+        done(SavedVideo{savedLabel(qtPath(*path), fileName), *path, {}});
     };
     try {
         host.askPath(defaultPathFor(host.paths, fileName), std::move(chosen));
     } catch (const std::exception& e) {
-        fallBack(host, bytes, fileName, "diálogo no disponible,", QString::fromUtf8(e.what()), done,
-                 failed);
+        fallBack(host, bytes, fileName, "diálogo no disponible,",
+                 QStringLiteral("No se pudo mostrar la ventana para guardar: ") +
+                     QString::fromUtf8(e.what()),
+                 done, failed);
     }
 }
 

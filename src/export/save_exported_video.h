@@ -2,7 +2,8 @@
 
 // Saving an exported video on the desktop: the native save dialog opened
 // on the user's Videos folder, and the application's "exports" folder when
-// the dialog cannot be shown or the chosen file cannot be written.
+// the dialog cannot be shown or the chosen file cannot be written, which the
+// user is then told, with why.
 //
 // Interface thread only: the dialog is a widget and the callbacks run on
 // the event loop.
@@ -52,11 +53,26 @@ SaveHost desktopSaveHost(const host::Paths& paths, const host::FileService& file
 // percent-decoded, or unchanged when it does not decode.
 QString savedLabel(const QString& chosen, const QString& fileName);
 
-// Offers bytes under fileName and later calls done with the label of where
-// they went, or with nothing when the user cancelled the dialog (nothing is
-// written then). A failure of the fallback reaches failed with its message.
+// Where a saved video went.
+struct SavedVideo {
+    // What the user is shown: see savedLabel, or the path in the
+    // application's folder.
+    QString label;
+    // The file on this computer.
+    std::filesystem::path file;
+    // When the video could not go where the user chose: which file could not
+    // be written and why, and that it went to the application's folder
+    // instead, as a Spanish sentence ending in ":" before the label. Empty
+    // when it went where chosen.
+    QString notice;
+};
+
+// Offers bytes under fileName and later calls done with where they went, or
+// with nothing when the user cancelled the dialog (nothing is written then).
+// When the application's folder fails too, failed gets why, naming the
+// file the user chose and not the folder's own path.
 void saveExportedVideo(const SaveHost& host, VideoBytes bytes, const QString& fileName,
-                       std::function<void(std::optional<QString> label)> done,
+                       std::function<void(std::optional<SavedVideo>)> done,
                        std::function<void(QString message)> failed);
 
 } // namespace ruvo::exporting

@@ -1,6 +1,7 @@
 #include "file_service.h"
 
 #include "input_file.h"
+#include "system_reason.h"
 
 #include <QByteArray>
 
@@ -23,7 +24,8 @@ constexpr std::size_t kChunkCapacity = 64 * 1024;
 
 [[noreturn]] void fail(std::string_view sentence, const fs::path& path,
                        const std::error_code& error) {
-    throw HostError(fmt::format("{} {}: {}", sentence, path.string(), error.message()));
+    const std::string reason = systemReason(error);
+    throw HostError(fmt::format("{} {}: {}", sentence, path.string(), reason), reason);
 }
 
 fs::path withoutTrailingSeparator(fs::path path) {
@@ -178,7 +180,8 @@ void FileService::rename(const fs::path& from, const fs::path& to) const {
     fs::rename(from, to, error);
     if (error)
         throw HostError(fmt::format("No se pudo renombrar {} como {}: {}", from.string(),
-                                    to.string(), error.message()));
+                                    to.string(), systemReason(error)),
+                        systemReason(error));
 }
 
 bool FileService::exists(const fs::path& path) const {

@@ -1,9 +1,10 @@
 #include "input_file.h"
 
+#include "system_reason.h"
+
 #include <fmt/core.h>
 
 #include <cerrno>
-#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,12 +17,12 @@ namespace {
 constexpr std::string_view kReadFailed = "No se pudo leer el archivo";
 constexpr std::size_t kChunkCapacity = 64 * 1024;
 
-[[noreturn]] void fail(const std::filesystem::path& path, std::string_view why) {
-    throw HostError(fmt::format("{} {}: {}", kReadFailed, path.string(), why));
+[[noreturn]] void fail(const std::filesystem::path& path, const std::string& why) {
+    throw HostError(fmt::format("{} {}: {}", kReadFailed, path.string(), why), why);
 }
 
 [[noreturn]] void fail(const std::filesystem::path& path, int error) {
-    fail(path, std::error_code(error, std::system_category()).message());
+    fail(path, systemReason(error));
 }
 
 } // namespace

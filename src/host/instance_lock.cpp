@@ -1,6 +1,7 @@
 #include "instance_lock.h"
 
 #include "host_error.h"
+#include "system_reason.h"
 
 #include <QFile>
 
@@ -15,8 +16,9 @@ std::unique_ptr<QLockFile> lockDataFolder(const std::filesystem::path& appData) 
     std::filesystem::create_directories(appData, error);
     const std::filesystem::path path = appData / "ruvo.lock";
     if (error)
-        throw HostError(
-            fmt::format("No se pudo crear la carpeta {}: {}", appData.string(), error.message()));
+        throw HostError(fmt::format("No se pudo crear la carpeta {}: {}", appData.string(),
+                                    systemReason(error)),
+                        systemReason(error));
     auto lock = std::make_unique<QLockFile>(QFile::decodeName(path.c_str()));
     // Stale only when its program is gone, however long it has run.
     lock->setStaleLockTime(0);

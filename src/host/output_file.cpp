@@ -1,5 +1,7 @@
 #include "output_file.h"
 
+#include "system_reason.h"
+
 #include <fmt/core.h>
 
 #include <atomic>
@@ -7,7 +9,6 @@
 #include <cstdint>
 #include <random>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include <fcntl.h>
@@ -22,8 +23,8 @@ namespace {
 constexpr std::string_view kWriteFailed = "No se pudo escribir el archivo";
 
 [[noreturn]] void fail(std::string_view sentence, const fs::path& path, int error) {
-    throw HostError(fmt::format("{} {}: {}", sentence, path.string(),
-                                std::error_code(error, std::system_category()).message()));
+    const std::string reason = systemReason(error);
+    throw HostError(fmt::format("{} {}: {}", sentence, path.string(), reason), reason);
 }
 
 // Marks this run's temporary files apart from those a killed run left.

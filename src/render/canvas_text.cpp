@@ -1,58 +1,46 @@
 #include "canvas.h"
 
+#include "shaped_text.h"
+
 #include <QFontMetricsF>
-#include <QGlyphRun>
-#include <QRawFont>
-#include <QTextLayout>
 
 namespace ruvo::render {
 
 double Canvas::measureText(const QString& text) const {
-    return m_cache.advance(m_state.font, text);
+    return m_cache.extent(m_state.font, text).advance;
 }
 
 QPointF Canvas::textOrigin(const QString& text, double x, double y) const {
     const QFontMetricsF metrics(m_state.font);
     const double left =
-        m_state.align == TextAlign::Center ? x - m_cache.advance(m_state.font, text) / 2 : x;
+        m_state.align == TextAlign::Center ? x - m_cache.extent(m_state.font, text).advance / 2 : x;
     const double size = m_state.font.pixelSize() > 0 ? m_state.font.pixelSize() : metrics.height();
     return {left, y + m_cache.emMiddle(m_state.font) * size};
 }
 
 QRectF Canvas::textBounds(const QString& text, double x, double y, double extra) const {
-    const QFontMetricsF metrics(m_state.font);
+    const RenderCache::Extent extent = m_cache.extent(m_state.font, text);
     const QPointF origin = textOrigin(text, x, y);
-    return QRectF(origin.x(), origin.y() - metrics.ascent(), m_cache.advance(m_state.font, text),
-                  metrics.height())
-        .adjusted(-extra - metrics.height() * 0.3, -extra, extra + metrics.height() * 0.3, extra);
+    const double height = extent.ascent + extent.descent;
+    return QRectF(origin.x(), origin.y() - extent.ascent, extent.advance, height)
+        .adjusted(-extra - height * 0.3, -extra, extra + height * 0.3, extra);
 }
 
 namespace {
-
-bool isColorFace(const QRawFont& raw) {
-    return !raw.fontTable("CBDT").isEmpty() || !raw.fontTable("COLR").isEmpty() ||
-           !raw.fontTable("sbix").isEmpty();
-}
 
 // The glyph outlines of a line of text with its baseline starting at
 // `origin`. Colour emoji have no outline and are left out: asking Qt for the
 // path of a colour bitmap glyph (as QPainterPath::addText does) misplaces the
 // rest of the line and stops that face drawing in colour afterwards.
 QPainterPath textOutline(const QString& text, const QFont& font, const QPointF& origin) {
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
     QPainterPath path;
-    if (!line.isValid()) return path;
-    const QPointF shift = origin - QPointF(0, line.ascent());
-    for (const QGlyphRun& run : layout.glyphRuns()) {
+    for (const QGlyphRun& run : shapeText(text, font).runs) {
         const QRawFont raw = run.rawFont();
         if (isColorFace(raw)) continue;
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         for (qsizetype i = 0; i < glyphs.size(); ++i)
-            path.addPath(raw.pathForGlyph(glyphs[i]).translated(positions[i] + shift));
+            path.addPath(raw.pathForGlyph(glyphs[i]).translated(positions[i] + origin));
     }
     return path;
 }
@@ -99,9 +87,9 @@ void Canvas::fillText(const QString& text, double x, double y) {
     const QBrush brush = m_state.fill;
     const QRectF bounds = textBounds(text, x, y, 0);
     const auto letters = [&](QPainter& p) {
-        p.setFont(font);
         p.setPen(QPen(brush, 0));
-        p.drawText(origin, text);
+        for (const QGlyphRun& run : shapeText(text, font).runs)
+            p.drawGlyphRun(origin, run);
     };
     if (brush.style() != Qt::SolidPattern) {
         paint(bounds, letters);

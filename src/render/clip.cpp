@@ -57,6 +57,13 @@ void effectPose(const std::set<std::string_view>& effects, double u, double d, i
         out.extraFilters.insert(out.extraFilters.end(), {"saturate(1.35)", "contrast(1.1)"});
 }
 
+// An outgoing clip enlarged or blurred past the incoming one's rectangle
+// still shows around it (a wide clip on a tall frame) until the transition
+// ends: it fades out over the last quarter instead of vanishing in one frame.
+double lastQuarterFade(double k) {
+    return std::min(1.0, (1 - k) / 0.25);
+}
+
 // What the side `trans.role` of a running transition changes.
 void transitionPose(const ActiveTransition& trans, int W, int H, ClipPose& out) {
     Pose& pose = out.pose;
@@ -78,11 +85,12 @@ void transitionPose(const ActiveTransition& trans, int W, int H, ClipPose& out) 
             pose.a *= k;
         } else {
             pose.s *= 1 + 0.6 * k;
+            pose.a *= lastQuarterFade(k);
         }
     } else if (id == "blur") {
         const double R = std::min(W, H) * 0.05 * (in ? 1 - k : k);
         if (R > 0.5) out.extraFilters.push_back(fmt::format("blur({}px)", fixedDecimal(R, 1)));
-        if (in) pose.a *= k;
+        pose.a *= in ? k : lastQuarterFade(k);
     } else if (id == "spin") {
         if (in) {
             pose.r -= 200 * (1 - e);
@@ -245,7 +253,8 @@ void drawUpright(Canvas& canvas, const FrameSource& source, const QRectF& dest) 
     canvas.save();
     canvas.translate(dest.center().x(), dest.center().y());
     canvas.rotate(source.rotation);
-    canvas.drawImage(source.image, QRectF(QPointF(-stored.width() / 2, -stored.height() / 2), stored));
+    canvas.drawImage(source.image,
+                     QRectF(QPointF(-stored.width() / 2, -stored.height() / 2), stored));
     canvas.restore();
 }
 

@@ -1,5 +1,7 @@
 #include "render_cache.h"
 
+#include "shaped_text.h"
+
 #include <QFontMetricsF>
 #include <QRawFont>
 
@@ -37,13 +39,14 @@ const RenderCache::Kept& RenderCache::keep(Kind kind, const QString& key, Kept k
     return it->second;
 }
 
-double RenderCache::advance(const QFont& font, const QString& text) {
+RenderCache::Extent RenderCache::extent(const QFont& font, const QString& text) {
     std::pair<QString, QString> key(font.key(), text);
-    if (const auto it = m_advances.find(key); it != m_advances.end()) return it->second;
-    if (m_advances.size() >= kKeptMeasures) m_advances.clear();
-    const double advance = QFontMetricsF(font).horizontalAdvance(text);
-    m_advances.emplace(std::move(key), advance);
-    return advance;
+    if (const auto it = m_extents.find(key); it != m_extents.end()) return it->second;
+    if (m_extents.size() >= kKeptMeasures) m_extents.clear();
+    const ShapedText shaped = shapeText(text, font);
+    const Extent extent{shaped.advance, shaped.ascent, shaped.descent};
+    m_extents.emplace(std::move(key), extent);
+    return extent;
 }
 
 double RenderCache::emMiddle(const QFont& font) {

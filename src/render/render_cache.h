@@ -56,9 +56,15 @@ class RenderCache {
     // Keeps `kept` under the key and returns it, valid until the next keep().
     const Kept& keep(Kind kind, const QString& key, Kept kept);
 
-    // The advance of a line of text in a font: shaping a caption's words
-    // anew every frame costs more than drawing them.
-    double advance(const QFont& font, const QString& text);
+    // How far a line of text in a font advances and how far it reaches
+    // above and below its baseline (see shapeText): shaping a caption's
+    // words anew every frame costs more than drawing them.
+    struct Extent {
+        double advance = 0;
+        double ascent = 0;
+        double descent = 0;
+    };
+    Extent extent(const QFont& font, const QString& text);
     // Where the middle of the em box lies above the baseline, as a fraction
     // of the font size (see Canvas::fillText).
     double emMiddle(const QFont& font);
@@ -91,7 +97,7 @@ class RenderCache {
     std::int64_t m_limit;
     std::map<std::pair<Kind, QString>, Kept> m_kept;
     std::int64_t m_keptBytes = 0;
-    std::map<std::pair<QString, QString>, double> m_advances;
+    std::map<std::pair<QString, QString>, Extent> m_extents;
     std::map<QString, double> m_emMiddles;
     mutable std::mutex m_scratchMutex;
     std::vector<QImage> m_freeScratch;

@@ -36,28 +36,77 @@ void outlineAndLetters(Canvas& canvas, const TextItem& item, double S, const QSt
     canvas.fillText(text, x, y);
 }
 
+// The gap between the words of the word highlight.
+double wordGap(const Canvas& canvas, const TextItem& item, double S) {
+    double gap = std::max(canvas.measureText(" "), S * 0.3);
+    if (item.style.stroke) gap += S * item.style.stroke->width;
+    return gap;
+}
+
+std::vector<double> wordWidths(const Canvas& canvas, const QStringList& words) {
+    std::vector<double> widths;
+    for (const QString& word : words)
+        widths.push_back(canvas.measureText(word));
+    return widths;
+}
+
+bool pops(const TextItem& item) {
+    return item.style.highlight && item.style.highlight->mode == "pop";
+}
+
+// The width of a line laid out word by word, `grown` being what the
+// enlarged word of the pop highlight adds to its own width.
+double wordLineWidth(const std::vector<double>& widths, double gap, double grown) {
+    double sum = grown;
+    for (double w : widths)
+        sum += w;
+    return sum + gap * std::max<double>(0, static_cast<double>(widths.size()) - 1);
+}
+
+// The pop highlight enlarges the active word about its centre; the words
+// beside it make room, so that it never covers them.
+constexpr double kPop = 1.18;
+
+// Whether the item's words light up one by one when no typewriter runs.
+bool highlightable(const TextItem& item) {
+    return item.words && item.style.highlight &&
+           splitWords(QString::fromStdString(item.text)).size() ==
+               static_cast<qsizetype>(item.words->size());
+}
+
+// How wide a line is drawn before it is scaled down to fit: word by word
+// with room for the widest word enlarged, so that the scale stays the same
+// whichever word lights up; else as measured.
+double fitWidth(const Canvas& canvas, const TextItem& item, double S, const QString& line) {
+    if (!highlightable(item)) return canvas.measureText(line);
+    const std::vector<double> widths = wordWidths(canvas, splitWords(line));
+    const double widest = widths.empty() ? 0 : *std::max_element(widths.begin(), widths.end());
+    return wordLineWidth(widths, wordGap(canvas, item, S), pops(item) ? widest * (kPop - 1) : 0);
+}
+
 void drawHighlightedWords(Canvas& canvas, const TextItem& item, const TextLayout& layout, Micros lt,
                           double y0) {
     const double S = layout.size;
     const auto& words = *item.words;
     const Highlight& highlight = *item.style.highlight;
     const int active = activeWord(words, lt);
-    double gap = std::max(canvas.measureText(" "), S * 0.3);
-    if (item.style.stroke) gap += S * item.style.stroke->width;
+    const double gap = wordGap(canvas, item, S);
     const QColor highlightColor = colorOr(highlight.color, Qt::black);
     const QColor color = colorOr(item.style.color, Qt::black);
 
     canvas.setTextAlign(TextAlign::Left);
     int n = 0;
     for (qsizetype i = 0; i < layout.lines.size(); ++i) {
-        const double yi = y0 + static_cast<double>(i) * layout.lh;
         const QStringList lineWords = splitWords(layout.lines[i]);
-        std::vector<double> widths;
-        double sum = 0;
-        for (const QString& w : lineWords)
-            sum += widths.emplace_back(canvas.measureText(w));
-        double x =
-            -(sum + gap * std::max<double>(0, static_cast<double>(lineWords.size()) - 1)) / 2;
+        const std::vector<double> widths = wordWidths(canvas, lineWords);
+        const auto count = static_cast<int>(lineWords.size());
+        const bool popsHere = highlight.mode == "pop" && active >= n && active < n + count;
+        const double grown =
+            popsHere ? widths[static_cast<std::size_t>(active - n)] * (kPop - 1) : 0;
+        canvas.save();
+        canvas.translate(0, y0 + static_cast<double>(i) * layout.lh);
+        canvas.scale(layout.lineScales[i], layout.lineScales[i]);
+        double x = -wordLineWidth(widths, gap, grown) / 2;
         for (qsizetype j = 0; j < lineWords.size(); ++j, ++n) {
             const double ww = widths[static_cast<std::size_t>(j)];
             const bool isActive = n == active;
@@ -66,21 +115,26 @@ void drawHighlightedWords(Canvas& canvas, const TextItem& item, const TextLayout
                 canvas.save();
                 canvas.clearShadow();
                 canvas.setFillStyle(highlightColor);
-                fillRoundRect(canvas, x - S * 0.14, yi - layout.lh / 2 + S * 0.02,
-                              ww + 2 * S * 0.14, layout.lh * 0.96, S * 0.22);
+                fillRoundRect(canvas, x - S * 0.14, -layout.lh / 2 + S * 0.02, ww + 2 * S * 0.14,
+                              layout.lh * 0.96, S * 0.22);
                 canvas.restore();
             }
+            double room = ww, at = x;
             if (isActive && highlight.mode == "pop") {
-                canvas.translate(x + ww / 2, yi);
-                canvas.scale(1.18, 1.18);
-                canvas.translate(-(x + ww / 2), -yi);
+                room = ww * kPop;
+                const double centre = x + room / 2;
+                canvas.translate(centre, 0);
+                canvas.scale(kPop, kPop);
+                canvas.translate(-centre, 0);
+                at = centre - ww / 2;
             }
             const bool tinted = isActive && highlight.mode != "box";
-            outlineAndLetters(canvas, item, S, lineWords[j], x, yi,
+            outlineAndLetters(canvas, item, S, lineWords[j], at, 0,
                               tinted ? highlightColor : color);
             canvas.restore();
-            x += ww + gap;
+            x += room + gap;
         }
+        canvas.restore();
     }
 }
 
@@ -127,20 +181,50 @@ QStringList wrapText(const Canvas& canvas, const QString& text, double maxWidth)
     return lines;
 }
 
-TextLayout layoutText(Canvas& canvas, const TextItem& stored, int W, int H) {
+namespace {
+
+// Sets the item's font on the canvas and gives its size in pixels.
+double setItemFont(Canvas& canvas, const TextItem& item, int W, int H) {
     ensureFonts();
+    const double k = item.transform.scale == 0 ? 1 : item.transform.scale;
+    const double S = roundHalfUp(item.style.size * std::min(W, H) * 1.78 * k);
+    const int px = static_cast<int>(S);
+    canvas.setFont(isSticker(item) ? stickerFont(px)
+                                   : textFont(px, item.style.bold, item.style.italic));
+    return S;
+}
+
+double wrapWidthOf(const TextItem& item, int W) {
+    const double k = item.transform.scale == 0 ? 1 : item.transform.scale;
+    return W * 0.84 * std::max(1.0, k);
+}
+
+} // namespace
+
+double wrapWidth(const TextItem& item, int W) {
+    return wrapWidthOf(withinLimits(item), W);
+}
+
+double lineWidth(Canvas& canvas, const TextItem& stored, int W, int H, const QString& line) {
+    const TextItem item = withinLimits(stored);
+    const double S = setItemFont(canvas, item, W, H);
+    return fitWidth(canvas, item, S, line);
+}
+
+TextLayout layoutText(Canvas& canvas, const TextItem& stored, int W, int H) {
     const TextItem item = withinLimits(stored);
     const TextStyle& style = item.style;
-    const double k = item.transform.scale == 0 ? 1 : item.transform.scale;
     TextLayout layout;
-    layout.size = roundHalfUp(style.size * std::min(W, H) * 1.78 * k);
-    const int px = static_cast<int>(layout.size);
-    canvas.setFont(isSticker(item) ? stickerFont(px) : textFont(px, style.bold, style.italic));
-    layout.lines = wrapText(canvas, QString::fromStdString(item.text), W * 0.84 * std::max(1.0, k));
+    layout.size = setItemFont(canvas, item, W, H);
+    const double limit = wrapWidthOf(item, W);
+    layout.lines = wrapText(canvas, QString::fromStdString(item.text), limit);
     layout.lh = layout.size * 1.14;
     double widest = layout.size * 0.5;
-    for (const QString& line : layout.lines)
-        widest = std::max(widest, canvas.measureText(line));
+    for (const QString& line : layout.lines) {
+        const double fit = fitWidth(canvas, item, layout.size, line);
+        layout.lineScales.push_back(fit > limit ? limit / fit : 1.0);
+        widest = std::max(widest, canvas.measureText(line) * layout.lineScales.back());
+    }
     const double P = style.background ? layout.size * style.background->padding : 0;
     layout.w = widest + 2 * P + layout.size * 0.2;
     layout.h = static_cast<double>(layout.lines.size()) * layout.lh + P * 0.7;
@@ -191,7 +275,7 @@ void drawText(Canvas& canvas, int W, int H, const TextItem& stored, Micros t) {
         const double P = S * style.background->padding;
         canvas.setFillStyle(colorOr(style.background->color, Qt::black));
         for (qsizetype i = 0; i < layout.lines.size(); ++i) {
-            const double lw = canvas.measureText(layout.lines[i]);
+            const double lw = canvas.measureText(layout.lines[i]) * layout.lineScales[i];
             const double yi = y0 + static_cast<double>(i) * layout.lh;
             fillRoundRect(canvas, -lw / 2 - P, yi - layout.lh / 2 - P * 0.35, lw + 2 * P,
                           layout.lh + P * 0.7, S * style.background->radius);
@@ -202,16 +286,23 @@ void drawText(Canvas& canvas, int W, int H, const TextItem& stored, Micros t) {
                          S * style.shadow->x, S * style.shadow->y);
 
     canvas.beginGroup();
-    const bool highlight = item.words && style.highlight && !typing &&
-                           splitWords(QString::fromStdString(item.text)).size() ==
-                               static_cast<qsizetype>(item.words->size());
-    if (highlight) {
+    if (highlightable(item) && !typing) {
         drawHighlightedWords(canvas, item, layout, lt, y0);
     } else {
         const QColor color = colorOr(style.color, Qt::black);
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            outlineAndLetters(canvas, item, S, lines[i], 0, y0 + static_cast<double>(i) * layout.lh,
-                              color);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const double yi = y0 + static_cast<double>(i) * layout.lh;
+            const double scale = layout.lineScales[i];
+            if (scale == 1) {
+                outlineAndLetters(canvas, item, S, lines[i], 0, yi, color);
+                continue;
+            }
+            canvas.save();
+            canvas.translate(0, yi);
+            canvas.scale(scale, scale);
+            outlineAndLetters(canvas, item, S, lines[i], 0, 0, color);
+            canvas.restore();
+        }
     }
     canvas.endGroup();
     canvas.restore();

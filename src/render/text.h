@@ -6,6 +6,7 @@
 #include "canvas.h"
 #include "document.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,9 @@ namespace ruvo::render {
 struct TextLayout {
     double size = 0; // font size in pixels
     QStringList lines;
+    // One per line: below 1 for a line drawn scaled down to the wrap width
+    // (a word longer than it, or words spread wider by the highlight).
+    QList<double> lineScales;
     double lh = 0; // line height
     double w = 0;  // box size
     double h = 0;
@@ -23,6 +27,13 @@ struct TextLayout {
 
 // Sets the canvas font as a side effect and measures with it.
 TextLayout layoutText(Canvas& canvas, const TextItem& item, int W, int H);
+// How wide the item's lines may be on a W wide frame: longer ones wrap,
+// and a line still wider is drawn scaled down to it.
+double wrapWidth(const TextItem& item, int W);
+// How wide `line` is drawn for the item before any scaling down: when the
+// item's words light up one by one, with the highlight's gaps and room for
+// its widest word enlarged; else as measured. Sets the canvas font.
+double lineWidth(Canvas& canvas, const TextItem& item, int W, int H, const QString& line);
 // Lines of `text` no wider than maxWidth where words allow; a longer word
 // stands alone on its line.
 QStringList wrapText(const Canvas& canvas, const QString& text, double maxWidth);

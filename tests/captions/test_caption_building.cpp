@@ -1,8 +1,13 @@
 #include "caption_building.h"
+#include "caption_fit.h"
+#include "text.h"
 
 #include "factories.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
 
 using namespace ruvo;
 using namespace ruvo::captions;
@@ -44,7 +49,10 @@ TEST(GroupWords, BreaksOnPausesLengthDurationAndPunctuation) {
         std::vector<RecognizedWord> words;
         int budget;
         std::vector<Span> expected;
+        std::function<bool(const std::string&)> fits = {};
     };
+    // A drawn line that holds 20 characters.
+    const auto twenty = [](const std::string& line) { return line.size() <= 20; };
     const Case cases[] = {
         {"comma joins, clause too short to close, sentence closes",
          {{"Hola", 0.0, 0.3}, {",", 0.3, 0.32}, {" qué", 0.4, 0.6}, {"tal?", 0.62, 0.9}},
@@ -95,13 +103,23 @@ TEST(GroupWords, BreaksOnPausesLengthDurationAndPunctuation) {
          {{"a.", 1.0, 1.5}, {"b.", 1.7, 2.0}, {"c.", 2.5, 3.4}, {"d.", 3.2, 3.5}},
          38,
          {{1.0, 1.7, "a."}, {1.7, 2.1, "b."}, {2.5, 3.2, "c."}, {3.2, 3.6, "d."}}},
+        {"a sentence end that would not fit the drawn line starts the next one",
+         evenWords(4, 0) + std::vector<RecognizedWord>{{"fin.", 0.6, 0.7}},
+         22,
+         {{0.0, 0.6, "abcd abcd abcd abcd"}, {0.6, 1.0, "fin."}},
+         twenty},
+        {"a word that cannot fit alone stands alone",
+         {{"a", 0.0, 0.1}, {"electroencefalografista", 0.2, 0.9}, {"b", 1.0, 1.1}},
+         22,
+         {{0.0, 0.2, "a"}, {0.2, 1.0, "electroencefalografista"}, {1.0, 1.4, "b"}},
+         twenty},
         {"a quoted sentence end",
          {{"dijo «ya.»", 0.0, 0.5}, {"otra", 0.6, 0.8}},
          38,
          {{0.0, 0.6, "dijo «ya.»"}, {0.6, 1.0, "otra"}}},
     };
     for (const Case& c : cases) {
-        const auto spans = spansOf(groupWords(c.words, c.budget));
+        const auto spans = spansOf(groupWords(c.words, {c.budget, c.fits}));
         ASSERT_EQ(spans.size(), c.expected.size()) << c.name;
         for (std::size_t i = 0; i < spans.size(); ++i) {
             EXPECT_EQ(spans[i].text, c.expected[i].text) << c.name;
@@ -112,19 +130,130 @@ TEST(GroupWords, BreaksOnPausesLengthDurationAndPunctuation) {
 }
 
 TEST(GroupWords, AWordEndingTooSoonLastsFiftyMilliseconds) {
-    const auto groups = groupWords({{"a", 1.0, 0.9}, {"b", 1.1, 1.5}}, 22);
+    const auto groups = groupWords({{"a", 1.0, 0.9}, {"b", 1.1, 1.5}}, {22});
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_NEAR(groups[0].words[0].end, 1.05, 1e-12);
 }
 
-TEST(LineBudget, DependsOnTheCanvasShape) {
-    const std::pair<const char*, int> cases[] = {
-        {"16:9", 38}, {"1:1", 28}, {"9:16", 22}, {"4:5", 22}};
-    for (const auto& [aspect, budget] : cases)
-        EXPECT_EQ(lineBudget(createProject("p", aspect)), budget) << aspect;
-    Project nearlySquare = createProject("p", "1:1");
-    nearlySquare.canvas.width = 1290;
-    EXPECT_EQ(lineBudget(nearlySquare), 28);
+// The budget is what the preset's font at its size holds of usual speech
+// in the frame's wrap width: a portrait or square frame of 1080 px holds 16
+// characters of karaoke captions (a fixed 22 and 28 made most lines wrap),
+// fewer in the larger pop preset, more without the highlight's gaps.
+TEST(LineRule, BudgetsComeFromTheMeasuredFont) {
+    struct Case {
+        const char* aspect;
+        std::string_view preset;
+        int budget;
+    };
+    const Case cases[] = {
+        {"9:16", "karaoke", 16}, {"9:16", "pop", 13},    {"9:16", "classic", 18},
+        {"4:5", "karaoke", 16},  {"1:1", "karaoke", 16}, {"1:1", "box", 17},
+        {"16:9", "karaoke", 29}, {"16:9", "pop", 24},    {"16:9", "neon", 30},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lineRule(createProject("p", c.aspect), c.preset).budget, c.budget)
+            << c.aspect << " " << c.preset;
+}
+
+// Speech of a short clip, as the recogniser gives it, with words too long
+// for any line: the fixed budget of 22 characters grouped it into 16
+// subtitles on a portrait frame, of which 9 wrapped onto two lines, 7 of
+// them leaving one word alone there.
+std::vector<RecognizedWord> clipSpeech() {
+    const char* const texts[] = {"Hola",
+                                 "a",
+                                 "todos,",
+                                 "hoy",
+                                 "les",
+                                 "quiero",
+                                 "mostrar",
+                                 "cómo",
+                                 "quedó",
+                                 "el",
+                                 "viaje",
+                                 "que",
+                                 "hicimos",
+                                 "a",
+                                 "la",
+                                 "montaña",
+                                 "con",
+                                 "mis",
+                                 "amigos.",
+                                 "Fue",
+                                 "una",
+                                 "experiencia",
+                                 "extraordinariamente",
+                                 "buena",
+                                 "y",
+                                 "aprendimos",
+                                 "muchísimo",
+                                 "sobre",
+                                 "la",
+                                 "otorrinolaringología",
+                                 "del",
+                                 "guía.",
+                                 "¿Quieren",
+                                 "ver",
+                                 "las",
+                                 "fotos",
+                                 "que",
+                                 "tomamos",
+                                 "desde",
+                                 "arriba?",
+                                 "Entonces",
+                                 "suscríbanse",
+                                 "y",
+                                 "nos",
+                                 "vemos",
+                                 "en",
+                                 "el",
+                                 "próximo",
+                                 "video."};
+    std::vector<RecognizedWord> words;
+    double at = 0.2;
+    for (const char* text : texts) {
+        const double length = 0.12 + 0.03 * static_cast<double>(std::strlen(text));
+        words.push_back({text, at, at + length});
+        at += length + (std::string_view(text).ends_with('.') ? 0.6 : 0.05);
+    }
+    return words;
+}
+
+// Every subtitle the grouping makes of that speech shows on one line inside
+// the frame, in every preset and frame shape; a word too long for a line
+// stands alone and is drawn scaled down to it.
+TEST(LineRule, EveryCaptionShowsOnOneLineInsideTheFrame) {
+    const std::vector<RecognizedWord> speech = clipSpeech();
+    for (const char* aspect : {"9:16", "1:1", "16:9"}) {
+        const Project project = createProject("p", aspect);
+        const int W = project.canvas.width / 4, H = project.canvas.height / 4;
+        for (const CaptionPreset& preset : captionPresets) {
+            const std::vector<TextItem> items = buildSubtitleItems(
+                groupWords(speech, lineRule(project, preset.id)), preset.id, 0.5);
+            for (const TextItem& item : items) {
+                const std::string what =
+                    std::string(aspect) + " " + std::string(preset.id) + ": " + item.text;
+                QImage frame(W, H, QImage::Format_ARGB32_Premultiplied);
+                frame.fill(Qt::transparent);
+                render::Canvas canvas(frame);
+                // Drawn at a quarter of the size (texts scale with the frame).
+                const render::TextLayout layout = render::layoutText(canvas, item, W, H);
+                EXPECT_EQ(layout.lines.size(), 1) << what;
+                const bool alone =
+                    render::splitWords(QString::fromStdString(item.text)).size() == 1;
+                if (!alone) {
+                    EXPECT_GT(layout.lineScales[0], 0.97) << what;
+                }
+                // Each word lit up in turn.
+                for (const Word& word : *item.words)
+                    render::drawText(canvas, W, H, item, item.start + word.start);
+                for (int y = 0; y < H; ++y)
+                    EXPECT_TRUE(qAlpha(frame.pixel(0, y)) == 0 &&
+                                qAlpha(frame.pixel(W - 1, y)) == 0)
+                        << what;
+            }
+        }
+    }
 }
 
 TEST(SubtitleItems, CarryWordsRelativeToTheItemAndAtLeast200ms) {

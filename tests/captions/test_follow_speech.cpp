@@ -1,6 +1,7 @@
 #include "follow_speech.h"
 
 #include "caption_building.h"
+#include "caption_fit.h"
 #include "edit_ops.h"
 #include "editor_store.h"
 #include "factories.h"
@@ -53,7 +54,7 @@ Project captionedProject() {
     clip.id = "clip";
     project.tracks[*findMainTrack(project)].write().items.emplace_back(Item(clip));
     std::vector<TextItem> items =
-        buildSubtitleItems(groupWords(voice, lineBudget(project)), "karaoke", 0.5);
+        buildSubtitleItems(groupWords(voice, lineRule(project, "karaoke")), "karaoke", 0.5);
     attachWordSources(project, items);
     installSubtitles(project, items);
     return project;
@@ -154,9 +155,10 @@ TEST_F(FollowSpeechTest, LinesFormAgainAndUndoRestoresThemWithTheClip) {
     ASSERT_EQ(subtitleTexts(project()),
               (std::vector<std::string>{"uno dos", "tres", "cuatro.", "cinco seis."}));
     store.edit([](Project& p) { setItemSpeed(p, "clip", 4); });
-    // At four times the speed the pauses are short enough to share lines.
+    // At four times the speed the pauses are short enough to share lines, as
+    // far as a line of the frame holds.
     EXPECT_EQ(subtitleTexts(project()),
-              (std::vector<std::string>{"uno dos tres cuatro.", "cinco seis."}));
+              (std::vector<std::string>{"uno dos tres", "cuatro.", "cinco seis."}));
     EXPECT_EQ(store.past().size(), 1u);
     store.undo();
     EXPECT_TRUE(store.project()->same(original));
@@ -198,7 +200,7 @@ TEST_F(FollowSpeechTest, SubtitlesMovedOrTypedByHandStayWhereTheyArePut) {
 
 TEST_F(FollowSpeechTest, SubtitlesWithoutSourcesStayAsTheyWere) {
     store.edit([](Project& p) {
-        installSubtitles(p, buildSubtitleItems(groupWords(voice, 22), "karaoke", 0.5));
+        installSubtitles(p, buildSubtitleItems(groupWords(voice, {22}), "karaoke", 0.5));
     });
     const std::vector<Heard> before = heardWords(project());
     store.edit([](Project& p) { trimItem(p, "clip", TrimEdge::Left, toMicros(2.5)); });

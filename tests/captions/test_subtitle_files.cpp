@@ -1,5 +1,6 @@
 #include "caption_building.h"
 #include "factories.h"
+#include "strict_subtitles.h"
 #include "subtitle_edits.h"
 #include "subtitle_files.h"
 
@@ -13,6 +14,7 @@
 
 using namespace ruvo;
 using namespace ruvo::captions;
+using namespace ruvo::captions::testing;
 
 namespace {
 
@@ -62,7 +64,165 @@ Project projectWithSubtitles() {
     return project;
 }
 
+TextItem subtitle(const std::string& text, Micros start, Micros duration,
+                  std::vector<Micros> wordStarts = {}) {
+    TextItem item = createTextItem(text, start, duration);
+    item.isSubtitle = true;
+    if (wordStarts.empty()) return item;
+    const QStringList pieces = QString::fromStdString(text).split(' ');
+    item.words.emplace();
+    for (std::size_t i = 0; i < wordStarts.size(); ++i)
+        item.words->push_back(
+            {pieces[static_cast<qsizetype>(i)].toStdString(), wordStarts[i], duration, {}});
+    return item;
+}
+
+Project projectWith(std::vector<TextItem> items, double fps = 30) {
+    Project project = createProject("p");
+    project.canvas.fps = fps;
+    installSubtitles(project, items);
+    return project;
+}
+
+struct Expected {
+    long long start, end; // milliseconds
+    std::string text;     // lines joined by line feeds
+};
+
+std::vector<Expected> cuesRead(const StrictReading& reading) {
+    std::vector<Expected> cues;
+    for (const StrictCue& cue : reading.cues) {
+        std::string text;
+        for (const std::string& line : cue.lines)
+            text += (text.empty() ? "" : "\n") + line;
+        cues.push_back({cue.start, cue.end, text});
+    }
+    return cues;
+}
+
+// "01:02:03,456" in milliseconds.
+long long millisOf(const std::string& time) {
+    int h = 0, m = 0, sec = 0, ms = 0;
+    std::sscanf(time.c_str(), "%d:%d:%d,%d", &h, &m, &sec, &ms);
+    return ((h * 60LL + m) * 60 + sec) * 1000 + ms;
+}
+
+void expectCues(const std::vector<Expected>& read, const std::vector<Expected>& expected,
+                const std::string& what) {
+    ASSERT_EQ(read.size(), expected.size()) << what;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].start, expected[i].start) << what << " cue " << i;
+        EXPECT_EQ(read[i].end, expected[i].end) << what << " cue " << i;
+        EXPECT_EQ(read[i].text, expected[i].text) << what << " cue " << i;
+    }
+}
+
 } // namespace
+
+// The reader the files are checked with refuses each fault it is there to
+// find.
+TEST(StrictSubtitleReaders, RefuseInvalidCues) {
+    struct Case {
+        const char* name;
+        bool webVtt;
+        std::string file;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {"zero-length SRT cue", false, "1\r\n00:00:05,000 --> 00:00:05,000\r\nya\r\n\r\n",
+         "does not end after it starts"},
+        {"overlapping SRT cues", false,
+         "1\r\n00:00:01,000 --> 00:00:01,200\r\na\r\n\r\n2\r\n00:00:01,100 --> "
+         "00:00:02,000\r\nb\r\n\r\n",
+         "starts before the one before ends"},
+        {"SRT with bare line feeds", false, "1\n00:00:01,000 --> 00:00:02,000\na\n\n", "CRLF"},
+        {"SRT numbered from 0", false, "0\r\n00:00:01,000 --> 00:00:02,000\r\na\r\n\r\n",
+         "cue number 1"},
+        {"zero-length WebVTT cue", true, "WEBVTT\n\n00:00:05.000 --> 00:00:05.000\nya\n\n",
+         "does not end after it starts"},
+        {"WebVTT tag at the cue's start", true,
+         "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\na <00:00:01.000>b\n\n", "timestamp"},
+        {"WebVTT tag equal to the one before", true,
+         "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\na <00:00:01.500>b <00:00:01.500>c\n\n",
+         "timestamp"},
+        {"WebVTT tag at the cue's end", true,
+         "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\na <00:00:02.000>b\n\n", "timestamp"},
+        {"WebVTT cues out of order", true,
+         "WEBVTT\n\n00:00:03.000 --> 00:00:04.000\na\n\n00:00:01.000 --> 00:00:02.000\nb\n\n",
+         "starts before the one before it"},
+        {"WebVTT raw ampersand", true, "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\na & b\n\n",
+         "character reference"},
+        {"WebVTT without header", true, "00:00:01.000 --> 00:00:02.000\na\n\n", "header"},
+    };
+    for (const Case& c : cases) {
+        const StrictReading reading =
+            c.webVtt ? readWebVttStrictly(c.file) : readSrtStrictly(c.file);
+        ASSERT_FALSE(reading.faults.empty()) << c.name;
+        EXPECT_NE(reading.faults.front().find(c.fault), std::string::npos)
+            << c.name << ": " << reading.faults.front();
+    }
+}
+
+// Each fixture holds subtitles that once gave cues strict readers refuse;
+// both files must now read without a fault, here and in FFmpeg's demuxers.
+TEST(SubtitleFiles, StrictReadersAndFfmpegAcceptEveryCue) {
+    struct Case {
+        const char* name;
+        Project project;
+        std::vector<Expected> srt;
+        std::vector<Expected> vtt;
+    };
+    const std::vector<CaptionGroup> cutShort{
+        {1.0, 1.1, "a b", {{"a", 1.0, 1.05}, {"b", 1.05, 1.1}}},
+        {1.1, 2.0, "c", {{"c", 1.1, 2.0}}}};
+    const Case cases[] = {
+        {"word tags that would not advance: at the cue's start, at the tag before (also within "
+         "the same millisecond), going back, at the cue's end",
+         projectWith({subtitle("uno dos tres cuatro cinco seis siete", kSecond, kSecond,
+                               {0, 0, 400000, 400300, 200000, 700000, kSecond})}),
+         {{1000, 2000, "uno dos tres cuatro cinco seis siete"}},
+         {{1000, 2000, "uno dos <00:00:01.400>tres cuatro cinco <00:00:01.700>seis siete"}}},
+        {"subtitles of no length last one frame",
+         projectWith({subtitle("ya", 5 * kSecond, 0), subtitle("casi", 6 * kSecond, 300)}),
+         {{5000, 5033, "ya"}, {6000, 6033, "casi"}},
+         {{5000, 5033, "ya"}, {6000, 6033, "casi"}}},
+        {"one frame at 60 fps",
+         projectWith({subtitle("ya", 5 * kSecond, 0)}, 60),
+         {{5000, 5017, "ya"}},
+         {{5000, 5017, "ya"}}},
+        {"a subtitle cut short overlaps the next one: SRT ends it there",
+         projectWith(buildSubtitleItems(cutShort, "karaoke", 0.5)),
+         {{1000, 1100, "a b"}, {1100, 2000, "c"}},
+         {{1000, 1200, "a <00:00:01.050>b"}, {1100, 2000, "c"}}},
+        {"subtitles starting together share one SRT cue",
+         projectWith({subtitle("arriba", 3 * kSecond, kSecond),
+                      subtitle("abajo", 3 * kSecond, kSecond / 2),
+                      subtitle("luego", 3.8 * kSecond, kSecond)}),
+         {{3000, 3800, "arriba\nabajo"}, {3800, 4800, "luego"}},
+         {{3000, 4000, "arriba"}, {3000, 3500, "abajo"}, {3800, 4800, "luego"}}},
+    };
+    for (const Case& c : cases) {
+        const std::string srt = subtitleFile(c.project, SubtitleFormat::Srt);
+        const StrictReading srtReading = readSrtStrictly(srt);
+        EXPECT_EQ(srtReading.faults, std::vector<std::string>{}) << c.name << "\n" << srt;
+        expectCues(cuesRead(srtReading), c.srt, std::string("SRT: ") + c.name);
+        const std::string vtt = subtitleFile(c.project, SubtitleFormat::WebVtt);
+        const StrictReading vttReading = readWebVttStrictly(vtt);
+        EXPECT_EQ(vttReading.faults, std::vector<std::string>{}) << c.name << "\n" << vtt;
+        expectCues(cuesRead(vttReading), c.vtt, std::string("WebVTT: ") + c.name);
+
+        for (const auto& [file, extension, expected] :
+             {std::tuple{srt, "srt", c.srt}, std::tuple{vtt, "vtt", c.vtt}}) {
+            const std::vector<ReadCue> read = throughFfmpeg(file, extension);
+            ASSERT_EQ(read.size(), expected.size()) << extension << ": " << c.name;
+            for (std::size_t i = 0; i < read.size(); ++i) {
+                EXPECT_EQ(millisOf(read[i].start), expected[i].start)
+                    << extension << ": " << c.name;
+                EXPECT_EQ(millisOf(read[i].end), expected[i].end) << extension << ": " << c.name;
+            }
+        }
+    }
+}
 
 TEST(SubtitleFiles, RoundTripThroughFfmpegsDemuxers) {
     const Project project = projectWithSubtitles();

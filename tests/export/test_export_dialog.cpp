@@ -5,12 +5,15 @@
 #include "export_dialog.h"
 #include "export_fixtures.h"
 #include "factories.h"
+#include "file_manager_bus.h"
 #include "file_service.h"
 #include "temp_folder.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +200,44 @@ TEST_F(ExportDialogTest, FailuresShowTheirMessageAndRetryKeepsTheChoices) {
     m_runs[1].done(rendered());
     EXPECT_EQ(m_dialog->phase(), "error");
     EXPECT_TRUE(m_dialog->errorText().startsWith("No se pudo guardar: "));
+}
+
+// The chosen file cannot be written: the dialog says which and why, where
+// the video went instead, and shows it in the file manager.
+TEST_F(ExportDialogTest, AVideoSavedElsewhereIsShownWithWhy) {
+    ruvo::testing::FileManagerBus& bus = ruvo::testing::FileManagerBus::shared();
+    if (!bus.running()) GTEST_SKIP() << "no dbus-daemon here";
+    bus.setAnswering(true);
+    bus.forget();
+    m_host.now = [] { return std::chrono::system_clock::time_point(std::chrono::milliseconds(7)); };
+    m_dialog->start();
+    m_runs[0].done(rendered());
+    const fs::path chosen = m_paths.videos / "falta" / "x.mp4";
+    shownDialog()->selectFile(QString::fromStdString(chosen.string()));
+    static_cast<QDialog*>(shownDialog())->accept();
+    ASSERT_EQ(m_dialog->phase(), "done");
+    const fs::path saved = m_paths.appData / "exports" / "Mi_viaje_día_1_7.mp4";
+    EXPECT_EQ(m_dialog->where(), QString::fromStdString(saved.string()));
+    EXPECT_EQ(m_dialog->notice(),
+              QString::fromStdString("No se pudo escribir el archivo " + chosen.string() +
+                                     ": No existe ese archivo o carpeta. Tu "
+                                     "video quedó guardado en la carpeta de la "
+                                     "app:"));
+    ASSERT_TRUE(m_dialog->canShowFile());
+    m_dialog->showFile();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bus.shown().isEmpty(); }));
+    EXPECT_EQ(bus.shown(), QStringList{QUrl::fromLocalFile(QString::fromStdString(saved.string()))
+                                           .toString(QUrl::FullyEncoded)});
+}
+
+// Saved where chosen: nothing to tell, nothing to show.
+TEST_F(ExportDialogTest, AVideoSavedWhereChosenHasNoNotice) {
+    m_dialog->start();
+    m_runs[0].done(rendered());
+    static_cast<QDialog*>(shownDialog())->accept();
+    ASSERT_EQ(m_dialog->phase(), "done");
+    EXPECT_EQ(m_dialog->notice(), "");
+    EXPECT_FALSE(m_dialog->canShowFile());
 }
 
 TEST_F(ExportDialogTest, ACancelledRunIsNoFailure) {

@@ -73,9 +73,9 @@ class SaveExportedVideo : public fixtures::SaveFolders {
     void save() {
         saveExportedVideo(
             m_host, m_bytes, QStringLiteral("Mi_viaje.mp4"),
-            [this](std::optional<QString> label) {
+            [this](std::optional<SavedVideo> saved) {
                 ++m_calls;
-                m_label = std::move(label);
+                m_saved = std::move(saved);
             },
             [this](QString message) {
                 ++m_calls;
@@ -94,8 +94,12 @@ class SaveExportedVideo : public fixtures::SaveFolders {
     // Larger than one block of the memory file.
     VideoBytes m_bytes = fixtures::filledFile(5'000'000);
     const std::string m_written = std::string(5'000'000, '\7');
+    std::optional<QString> label() const {
+        return m_saved ? std::optional(m_saved->label) : std::nullopt;
+    }
+
     int m_calls = 0;
-    std::optional<QString> m_label;
+    std::optional<SavedVideo> m_saved;
     QString m_failure;
 };
 
@@ -120,7 +124,9 @@ TEST_F(SaveExportedVideo, WritesTheChosenFileAndLabelsItDecoded) {
         const fs::path chosen = m_paths.videos / name;
         choose(chosen);
         EXPECT_EQ(m_calls, 1);
-        EXPECT_EQ(m_label, qtPath(m_paths.videos) + QStringLiteral("/") + label);
+        EXPECT_EQ(this->label(), qtPath(m_paths.videos) + QStringLiteral("/") + label);
+        EXPECT_EQ(m_saved->file, chosen);
+        EXPECT_EQ(m_saved->notice, "");
         EXPECT_EQ(fileContents(chosen), m_written);
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(m_paths.videos), fs::directory_iterator()), 2);
@@ -130,7 +136,7 @@ TEST_F(SaveExportedVideo, CancellingWritesNothing) {
     save();
     shownDialog()->reject();
     EXPECT_EQ(m_calls, 1);
-    EXPECT_EQ(m_label, std::nullopt);
+    EXPECT_EQ(label(), std::nullopt);
     EXPECT_TRUE(fs::is_empty(m_paths.videos));
     EXPECT_FALSE(fs::exists(m_paths.appData));
 }
@@ -145,27 +151,32 @@ TEST_F(SaveExportedVideo, WithoutVideosFolderTheDialogOffersTheBareName) {
 }
 
 // A dialog that cannot be shown, and a chosen file that cannot be written,
-// both end in the application's exports folder.
-TEST_F(SaveExportedVideo, FallsBackIntoTheAppFolder) {
+// both end in the application's exports folder, and the user is told why.
+TEST_F(SaveExportedVideo, FallsBackIntoTheAppFolderAndSaysWhy) {
     const fs::path expected = m_paths.appData / "exports" / "Mi_viaje_1772600767123.mp4";
-    std::vector<std::function<void()>> failures = {
-        [&] {
-            m_host.askPath = [](const fs::path&, auto) { throw host::HostError("sin ventana"); };
-            save();
-        },
-        [&] {
-            save();
-            choose(m_paths.videos / "falta" / "x.mp4");
-        },
+    const std::pair<std::function<void()>, QString> failures[] = {
+        {[&] {
+             m_host.askPath = [](const fs::path&, auto) { throw host::HostError("sin ventana"); };
+             save();
+         },
+         "No se pudo mostrar la ventana para guardar: sin ventana"},
+        {[&] {
+             save();
+             choose(m_paths.videos / "falta" / "x.mp4");
+         },
+         "No se pudo escribir el archivo " + qtPath(m_paths.videos / "falta" / "x.mp4") +
+             ": No existe ese archivo o carpeta"},
     };
-    for (const auto& fail : failures) {
+    for (const auto& [fail, why] : failures) {
         m_calls = 0;
         m_host = desktopSaveHost(m_paths, m_files);
         m_host.now = [] { return std::chrono::system_clock::time_point(1772600767123ms); };
         fs::remove_all(m_paths.appData);
         fail();
         EXPECT_EQ(m_calls, 1);
-        EXPECT_EQ(m_label, qtPath(expected));
+        EXPECT_EQ(label(), qtPath(expected));
+        EXPECT_EQ(m_saved->file, expected);
+        EXPECT_EQ(m_saved->notice, why + ". Tu video quedó guardado en la carpeta de la app:");
         EXPECT_EQ(fileContents(expected), m_written);
     }
 }
@@ -205,7 +216,31 @@ TEST_F(SaveExportedVideo, AFullDiskKeepsTheChosenFilesVideo) {
         "No se pudo escribir el archivo " +
         qtPath(chosen)))
         << g_warnings[0].toStdString();
-    EXPECT_EQ(m_label, qtPath(m_paths.appData / "exports" / "Mi_viaje_1772600767123.mp4"));
+    EXPECT_EQ(label(), qtPath(m_paths.appData / "exports" / "Mi_viaje_1772600767123.mp4"));
+    EXPECT_EQ(m_saved->notice, "No se pudo escribir el archivo " + qtPath(chosen) +
+                                   ": No hay espacio en el disco. Tu video quedó guardado en la "
+                                   "carpeta de la app:");
+}
+
+// The application's folder on the same full disk: the message names the
+// file the user chose and both reasons, in Spanish, and not the folder of
+// the program's own.
+TEST_F(SaveExportedVideo, AFullDiskForBothSaysWhichFileAndWhy) {
+    SmallDisk disk(4 * 1024 * 1024);
+    SKIP_UNLESS_MOUNTED(disk);
+    m_paths.appData = disk.path() / "datos";
+    const host::FileService files({disk.path(), m_temp.path()});
+    m_host = desktopSaveHost(m_paths, files);
+    disk.fillLeaving(512 * 1024);
+    save();
+    const fs::path chosen = disk.path() / "elegido.mp4";
+    choose(chosen);
+    EXPECT_EQ(m_calls, 1);
+    EXPECT_FALSE(m_saved.has_value());
+    EXPECT_EQ(m_failure, "No se pudo escribir el archivo " + qtPath(chosen) +
+                             ": No hay espacio en el disco. Tampoco se pudo guardar en la carpeta "
+                             "de la app: No hay espacio en el disco.");
+    EXPECT_FALSE(fs::exists(chosen));
 }
 
 TEST_F(SaveExportedVideo, AFailingFallbackReachesTheCaller) {
@@ -215,7 +250,7 @@ TEST_F(SaveExportedVideo, AFailingFallbackReachesTheCaller) {
     save();
     EXPECT_EQ(m_calls, 1);
     EXPECT_FALSE(m_failure.isEmpty());
-    EXPECT_FALSE(m_label.has_value());
+    EXPECT_FALSE(m_saved.has_value());
 }
 
 } // namespace

@@ -28,10 +28,6 @@ using ruvo::host::HostError;
 
 namespace {
 
-std::string systemText(int error) {
-    return std::error_code(error, std::system_category()).message();
-}
-
 class FileServiceTest : public testing::Test {
   protected:
     TempFolder m_temp;
@@ -113,41 +109,41 @@ TEST_F(FileServiceTest, RemoveRecursiveOfALinkLeavesItsTarget) {
 struct FailureCase {
     const char* name;
     std::function<void(const FileService&, const fs::path& root)> operation;
-    const char* sentence; // the message up to the system's text, {R} for the root
-    int error;
+    const char* sentence; // the message up to the system's reason, {R} for the root
+    const char* reason;   // in Spanish, never the system's English text
 };
 
-TEST_F(FileServiceTest, FailuresNameThePathInSpanish) {
+TEST_F(FileServiceTest, FailuresNameThePathAndTheReasonInSpanish) {
     putFile(m_root / "file.txt", "x");
     fs::create_directories(m_root / "folder");
     const std::vector<FailureCase> cases = {
         {"read missing file",
          [](const FileService& s, const fs::path& r) { s.readTextFile(r / "nope.json"); },
-         "No se pudo leer el archivo {R}/nope.json: ", ENOENT},
+         "No se pudo leer el archivo {R}/nope.json: ", "No existe ese archivo o carpeta"},
         {"read folder as file",
          [](const FileService& s, const fs::path& r) { s.readTextFile(r / "folder"); },
-         "No se pudo leer el archivo {R}/folder: ", EISDIR},
+         "No se pudo leer el archivo {R}/folder: ", "Es una carpeta"},
         {"list missing folder",
          [](const FileService& s, const fs::path& r) { s.readDirectory(r / "nope"); },
-         "No se pudo leer la carpeta {R}/nope: ", ENOENT},
+         "No se pudo leer la carpeta {R}/nope: ", "No existe ese archivo o carpeta"},
         {"list a file",
          [](const FileService& s, const fs::path& r) { s.readDirectory(r / "file.txt"); },
-         "No se pudo leer la carpeta {R}/file.txt: ", ENOTDIR},
+         "No se pudo leer la carpeta {R}/file.txt: ", "Una parte de la ruta no es una carpeta"},
         {"folder over a file",
          [](const FileService& s, const fs::path& r) { s.makeDirectory(r / "file.txt"); },
-         "No se pudo crear la carpeta {R}/file.txt: ", ENOTDIR},
+         "No se pudo crear la carpeta {R}/file.txt: ", "Una parte de la ruta no es una carpeta"},
         {"write in a missing folder",
          [](const FileService& s, const fs::path& r) { s.writeTextFile(r / "nope/a.json", "{}"); },
-         "No se pudo escribir el archivo {R}/nope/a.json: ", ENOENT},
+         "No se pudo escribir el archivo {R}/nope/a.json: ", "No existe ese archivo o carpeta"},
         {"write over a folder",
          [](const FileService& s, const fs::path& r) { s.writeFile(r / "folder", {}); },
-         "No se pudo escribir el archivo {R}/folder: ", EISDIR},
+         "No se pudo escribir el archivo {R}/folder: ", "Es una carpeta"},
         {"rename missing file",
          [](const FileService& s, const fs::path& r) { s.rename(r / "nope", r / "b"); },
-         "No se pudo renombrar {R}/nope como {R}/b: ", ENOENT},
+         "No se pudo renombrar {R}/nope como {R}/b: ", "No existe ese archivo o carpeta"},
         {"rename file over a folder",
          [](const FileService& s, const fs::path& r) { s.rename(r / "file.txt", r / "folder"); },
-         "No se pudo renombrar {R}/file.txt como {R}/folder: ", EISDIR},
+         "No se pudo renombrar {R}/file.txt como {R}/folder: ", "Es una carpeta"},
     };
     for (const FailureCase& row : cases) {
         SCOPED_TRACE(row.name);
@@ -158,7 +154,8 @@ TEST_F(FileServiceTest, FailuresNameThePathInSpanish) {
             row.operation(m_files, m_root);
             ADD_FAILURE() << "succeeded";
         } catch (const HostError& error) {
-            EXPECT_EQ(error.what(), expected + systemText(row.error));
+            EXPECT_EQ(error.what(), expected + row.reason);
+            EXPECT_EQ(error.reason(), row.reason);
         }
     }
 }

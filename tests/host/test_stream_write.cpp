@@ -157,8 +157,8 @@ TEST_P(FailingWrite, ThrowsWithThePathAndKeepsThePreviousFile) {
             message = error.what();
         }
     }
-    EXPECT_EQ(message, "No se pudo escribir el archivo " + file.string() + ": " +
-                           std::error_code(EFBIG, std::system_category()).message());
+    EXPECT_EQ(message, "No se pudo escribir el archivo " + file.string() +
+                           ": El archivo es demasiado grande para ese disco");
     EXPECT_EQ(openDescriptors(), before);
     // The previous file stays whole and the temporary file is gone.
     EXPECT_EQ(fileContents(file), "el anterior");

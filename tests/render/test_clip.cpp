@@ -98,11 +98,21 @@ TEST(ClipDrawing, TransitionSides) {
         int centre; // red at the frame's centre
     };
     const Case cases[] = {
-        {{"dissolve", 0.25, "in"}, 64}, {{"dissolve", 0.25, "out"}, 255},
-        {{"black", 0.4, "out"}, 255},   {{"black", 0.6, "out"}, 0},
-        {{"white", 0.4, "in"}, 0},      {{"white", 0.5, "in"}, 255},
-        {{"blur", 0.25, "in"}, 64},     {{"spin", 0.25, "out"}, 191},
-        {{"zoom", 0.5, "in"}, 128},     {{"slideLeft", 0.5, "out"}, 0},
+        {{"dissolve", 0.25, "in"}, 64},
+        {{"dissolve", 0.25, "out"}, 255},
+        {{"black", 0.4, "out"}, 255},
+        {{"black", 0.6, "out"}, 0},
+        {{"white", 0.4, "in"}, 0},
+        {{"white", 0.5, "in"}, 255},
+        {{"blur", 0.25, "in"}, 64},
+        {{"spin", 0.25, "out"}, 191},
+        {{"zoom", 0.5, "in"}, 128},
+        {{"slideLeft", 0.5, "out"}, 0},
+        // Zoom and blur fade their outgoing side out over the last quarter.
+        {{"zoom", 0.75, "out"}, 255},
+        {{"zoom", 0.875, "out"}, 128},
+        {{"blur", 0.75, "out"}, 255},
+        {{"blur", 0.875, "out"}, 128},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(draw(clip, white, 0, 64, 64, c.trans).pixelColor(32, 32).red(), c.centre, 2)

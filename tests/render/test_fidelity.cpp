@@ -12,8 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <cmath>
+
+#include <cstdio>
 #include <functional>
+#include <map>
 
 namespace ruvo::render {
 
@@ -135,6 +139,22 @@ std::vector<Scene> scenes() {
                         c.setFillStyle(Qt::white);
                         c.fillText(QStringLiteral("Sombra"), 100, 40);
                     }});
+    // A colour emoji sticker, and emoji falling back from Archivo inside a
+    // text: measured and drawn at the size asked for (drawn 15 % too small
+    // they differ by 25 and 20). The bitmaps are resampled otherwise than
+    // the browser does and sit within a pixel of its places, which shows
+    // most in the party popper's fine confetti.
+    list.push_back({"emoji_sticker", 260, 260, 2.0, [](Canvas& c) {
+                        c.setFont(stickerFont(173));
+                        c.setTextAlign(TextAlign::Center);
+                        c.fillText(QString::fromUcs4(U"\U0001F600"), 130, 130);
+                    }});
+    list.push_back({"emoji_inline", 320, 80, 5.0, [](Canvas& c) {
+                        c.setFont(textFont(40, true, false));
+                        c.setTextAlign(TextAlign::Center);
+                        c.setFillStyle(*cssColor("#ffd400"));
+                        c.fillText(QString::fromUcs4(U"Hola \U0001F389 ñú \U0001F525"), 160, 40);
+                    }});
     // Tiles that sample a few pixels each break the strokes into light and
     // dark blocks (a difference of about 5, up to 32 in a tile).
     list.push_back({"pixel_strokes", 480, 270, 2.0, [](Canvas& c) {
@@ -149,18 +169,6 @@ std::vector<Scene> scenes() {
                         drawClip(c, 480, 270, MediaEntry{&clip, 0, {}}, source, 0);
                     }});
     return list;
-}
-
-double meanAbsoluteDifference(const QImage& a, const QImage& b) {
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x)
-            sum += std::abs(qRed(pa[x]) - qRed(pb[x])) + std::abs(qGreen(pa[x]) - qGreen(pb[x])) +
-                   std::abs(qBlue(pa[x]) - qBlue(pb[x])) + std::abs(qAlpha(pa[x]) - qAlpha(pb[x]));
-    }
-    return sum / (4.0 * a.width() * a.height());
 }
 
 } // namespace
@@ -184,6 +192,41 @@ TEST(Fidelity, ScenesMatchTheBrowserReferences) {
             drawn.save(qEnvironmentVariable("RUVO_FIDELITY_DUMP") + "/" +
                        QString::fromStdString(scene.name) + ".png");
     }
+}
+
+// The advances the browser measured for the texts of scenes.js (its list
+// ADVANCES), with emoji as stickers and inside texts: lines with emoji wrap
+// where the browser's would.
+TEST(Fidelity, TextAdvancesMatchTheBrowsers) {
+    const std::map<std::string, std::pair<QFont, QString>> texts = {
+        {"sticker_173", {stickerFont(173), QString::fromUcs4(U"\U0001F600")}},
+        {"sticker_96", {stickerFont(96), QString::fromUcs4(U"\U0001F44D\U0001F3FD")}},
+        {"sticker_40", {stickerFont(40), QString::fromUcs4(U"\u2764\uFE0F")}},
+        {"inline_40",
+         {textFont(40, true, false), QString::fromUcs4(U"Hola \U0001F389 ñú \U0001F525")}},
+        {"inline_96",
+         {textFont(96, true, false), QString::fromUcs4(U"Vamos \U0001F680\U0001F680")}},
+        {"plain_96", {textFont(96, true, false), QStringLiteral("Vamos ya")}},
+    };
+    QFile file(QStringLiteral(RUVO_RENDER_REFERENCES "/advances.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    std::size_t compared = 0;
+    while (!file.atEnd()) {
+        const QStringList fields = QString::fromUtf8(file.readLine()).trimmed().split(' ');
+        ASSERT_EQ(fields.size(), 2);
+        const auto found = texts.find(fields[0].toStdString());
+        ASSERT_NE(found, texts.end()) << fields[0].toStdString();
+        QImage surface = blankFrame(1, 1);
+        Canvas canvas(surface);
+        canvas.setFont(found->second.first);
+        const double browser = fields[1].toDouble();
+        const double measured = canvas.measureText(found->second.second);
+        std::printf("  %-12s advance %.2f, browser %.2f\n", found->first.c_str(), measured,
+                    browser);
+        EXPECT_NEAR(measured, browser, 0.5) << found->first;
+        ++compared;
+    }
+    EXPECT_EQ(compared, texts.size());
 }
 
 } // namespace ruvo::render

@@ -1,9 +1,12 @@
 #include "frame.h"
+#include "looks.h"
 
 #include "render_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 
 namespace ruvo::render {
@@ -166,6 +169,37 @@ TEST(DrawFrame, TextsLieAboveEveryClip) {
     for (int x = 0; x < 100; ++x)
         red += near(frame.image.pixelColor(x, 50), QColor(255, 0, 0), 10);
     EXPECT_GT(red, 5);
+}
+
+// A wide clip on a tall frame: what an outgoing clip enlarged or blurred
+// past the incoming one's rectangle leaves around it must be gone by the
+// transition's end, not removed in one frame. Each step is the mean absolute
+// difference between consecutive frames at 30 fps; the step
+// after the last transition frame stays within twice the transition's mean
+// step (it was 22 against about 4 for zoom and blur).
+TEST(DrawFrame, EveryTransitionEndsWithoutAJump) {
+    constexpr int W = 108, H = 192;
+    for (const LookInfo& look : transitionCatalog()) {
+        const Project project = mainTrackProject({2 * kSecond, 2 * kSecond},
+                                                 TimedLook{std::string(look.id), kSecond, {}});
+        const std::map<std::string, FrameSource> pictures = {
+            {mainClip(project, 0).id, halves(160, 90, QColor(230, 40, 40), QColor(250, 210, 30))},
+            {mainClip(project, 1).id, halves(160, 90, QColor(30, 90, 240), QColor(40, 200, 120))}};
+        // The transition runs from 1.5 s to 2.5 s: frames 45 to 74.
+        std::vector<double> steps;
+        QImage previous = render(project, 44 * kSecond / 30, W, H, pictures).image;
+        for (int n = 45; n <= 75; ++n) {
+            QImage frame = render(project, n * kSecond / 30, W, H, pictures).image;
+            steps.push_back(meanAbsoluteDifference(previous, frame));
+            previous = std::move(frame);
+        }
+        double mean = 0;
+        for (double step : steps)
+            mean += step / static_cast<double>(steps.size());
+        std::printf("  %-10s mean step %.2f, last %.2f, largest %.2f\n", look.id.data(), mean,
+                    steps.back(), *std::max_element(steps.begin(), steps.end()));
+        EXPECT_LE(steps.back(), 2 * mean) << look.id;
+    }
 }
 
 } // namespace ruvo::render

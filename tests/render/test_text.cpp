@@ -1,5 +1,7 @@
 #include "text.h"
 
+#include "fonts.h"
+
 #include "render_fixture.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +45,15 @@ TextItem subtitle(std::string text, std::vector<Micros> starts) {
     item.words = words;
     item.style.highlight = Highlight{"#00ff00", "color", {}};
     return item;
+}
+
+// The columns where any pixel matches.
+std::pair<int, int> columnsOf(const QImage& image, const std::function<bool(QColor)>& match) {
+    int left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (match(image.pixelColor(x, y))) left = std::min(left, x), right = std::max(right, x);
+    return {left, right};
 }
 
 } // namespace
@@ -97,6 +108,77 @@ TEST(TextLayout, WrapKeepsLongWordsAndParagraphs) {
     EXPECT_EQ(wrapText(canvas, "supercalifragilistico", 10), QStringList{"supercalifragilistico"});
     EXPECT_EQ(wrapText(canvas, "a  b\n\nc", 1000), (QStringList{"a b", "", "c"}));
     EXPECT_EQ(wrapText(canvas, "ab cd", 1), (QStringList{"ab", "cd"}));
+}
+
+// A sticker of 173 px (size 0.09 on a 1080 x 1920 frame) and a line with
+// emoji just wider than its wrap width take the browser's widths (215.85
+// and 608.49 px): drawn 15 % too small they measured 182.75 and 572.88, and
+// the line stayed whole.
+TEST(TextLayout, EmojiTakeTheirFullWidth) {
+    QImage image = blankFrame(4, 4);
+    Canvas canvas(image);
+    TextItem sticker = createTextItem(QString::fromUcs4(U"\U0001F600").toStdString(), 0);
+    sticker.style.sticker = true;
+    sticker.style.size = 0.09;
+    const TextLayout layout = layoutText(canvas, sticker, 1080, 1920);
+    EXPECT_EQ(layout.size, 173);
+    EXPECT_NEAR(layout.w, 215.85 + 173 * 0.2, 0.5);
+
+    canvas.setFont(textFont(96, true, false));
+    EXPECT_EQ(wrapText(canvas, QString::fromUcs4(U"Vamos \U0001F680\U0001F680"), 590),
+              (QStringList{"Vamos", QString::fromUcs4(U"\U0001F680\U0001F680")}));
+}
+
+// A word wider than the wrap width, alone on its line, is drawn scaled down
+// to it, with or without the word highlight; it was cut off at both edges.
+TEST(TextDrawing, AWordWiderThanTheFrameIsScaledDownToFit) {
+    constexpr int W = 540, H = 960;
+    for (const bool highlighted : {false, true}) {
+        TextItem item = createTextItem("Electroencefalografistas", 0);
+        if (highlighted) item = subtitle("Electroencefalografistas", {0});
+        item.style.size = 0.058;
+        item.style.color = "#ffffff";
+        item.style.stroke = Stroke{"#000000", 0.16, {}};
+        QImage image = blankFrame(W, H, QColor("#00ff00"));
+        Canvas canvas(image);
+        const TextLayout layout = layoutText(canvas, item, W, H);
+        ASSERT_EQ(layout.lines.size(), 1);
+        EXPECT_LT(layout.lineScales[0], 0.9) << highlighted;
+        EXPECT_NEAR(canvas.measureText(layout.lines[0]) * layout.lineScales[0], wrapWidth(item, W),
+                    highlighted ? 60 : 0.5);
+        drawText(canvas, W, H, item, kSecond);
+        const auto [left, right] =
+            columnsOf(image, [](QColor c) { return c.green() < 200 || c.red() > 100; });
+        EXPECT_GT(left, W * 0.04) << highlighted;
+        EXPECT_LT(right, W * 0.96) << highlighted;
+    }
+}
+
+// The enlarged word of the pop highlight takes its room: its letters and
+// outline stop short of its neighbours' letters (a long word enlarged in
+// place covered them).
+TEST(TextDrawing, ThePopWordMakesRoomForItself) {
+    constexpr int W = 1080, H = 400;
+    TextItem item = subtitle("ya extraordinario va", {0, 400000, 900000});
+    item.style.size = 0.06;
+    item.style.color = "#ffffff";
+    item.style.stroke = Stroke{"#000000", 0.16, {}};
+    item.style.highlight = Highlight{"#00ffff", "pop", {}};
+    QImage image = blankFrame(W, H, QColor("#ff00ff"));
+    Canvas canvas(image);
+    drawText(canvas, W, H, item, 500000);
+    const double S = layoutText(canvas, item, W, H).size;
+    const auto cyan = [](QColor c) { return c.red() < 60 && c.green() > 200 && c.blue() > 200; };
+    const auto white = [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() > 200; };
+    const auto [popLeft, popRight] = columnsOf(image, cyan);
+    // The neighbours' letters, left and right of the enlarged word.
+    QImage leftSide = image.copy(0, 0, popLeft, H),
+           rightSide = image.copy(popRight, 0, W - popRight, H);
+    const int leftEnd = columnsOf(leftSide, white).second;
+    const int rightStart = popRight + columnsOf(rightSide, white).first;
+    const double outline = S * 0.16 * 1.18;
+    EXPECT_GT(popLeft - leftEnd, outline);
+    EXPECT_GT(rightStart - popRight, outline);
 }
 
 TEST(TextLayout, TypewriterCutsAcrossLines) {

@@ -215,6 +215,7 @@ TEST_F(StorageFixture, AFullDiskKeepsTheDocumentAndLeavesNoDebris) {
     const Done failed = saveOn(project);
     ASSERT_FALSE(failed.ok());
     EXPECT_NE(failed.error.find("project.json: "), std::string::npos) << failed.error;
+    EXPECT_TRUE(failed.error.ends_with(": No hay espacio en el disco")) << failed.error;
     EXPECT_EQ(readAll(folder / "project.json"), before);
 
     const fs::path picked = data / "grande.mov";

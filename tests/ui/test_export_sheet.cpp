@@ -3,8 +3,10 @@
 // the file on disk stand behind it.
 
 #include "app_harness.h"
+#include "file_manager_bus.h"
 #include "sample_projects.h"
 #include "shown_dialog.h"
+#include "small_disk.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -24,6 +26,9 @@ namespace {
 
 // A render of a few seconds at 1080p takes longer than the clicks of a test.
 constexpr int renderTimeout = 60000;
+
+// The file manager's bus, up before the application connects to any bus.
+const bool g_fileManagerBus = ruvo::testing::FileManagerBus::shared().running();
 
 AppOptions withProject(const SampleProject& sample) {
     const QDateTime now = QDateTime::currentDateTime();
@@ -162,6 +167,62 @@ class ExportSheetTest : public QObject {
 
         app.click(app.one("Seguir editando"));
         QTRY_VERIFY(!app.one("Guardar video", "sheetPanel"));
+    }
+
+    // The chosen disk is full: the sheet says which file could not be
+    // written and why, where the video went instead, and shows it there.
+    void aVideoThatCannotGoWhereChosenSaysWhyAndWhere() {
+        SmallDisk disk(4 * 1024 * 1024);
+        if (!disk.mounted()) QSKIP("no tmpfs here");
+        if (!g_fileManagerBus) QSKIP("no dbus-daemon here");
+        ruvo::testing::FileManagerBus& bus = ruvo::testing::FileManagerBus::shared();
+        bus.setAnswering(true);
+        bus.forget();
+        disk.fillLeaving(0);
+        AppHarness app(withProject({.name = "Lleno", .seconds = 1}));
+        QVERIFY(openSheet(app, "Lleno"));
+        app.click(app.one("720p"));
+        start(app);
+        QTRY_VERIFY_WITH_TIMEOUT(shownDialog(), renderTimeout);
+        const auto chosen = disk.path() / "Lleno.mp4";
+        shownDialog()->selectFile(QString::fromStdString(chosen.string()));
+        static_cast<QDialog*>(shownDialog())->accept();
+
+        QTRY_COMPARE(phase(app), "done");
+        QVERIFY(app.one("Listo. Tu video quedó guardado."));
+        const QString notice = "No se pudo escribir el archivo " +
+                               QString::fromStdString(chosen.string()) +
+                               ": No hay espacio en el disco. Tu video quedó guardado en la "
+                               "carpeta de la app:";
+        QQuickItem* shown = app.one(notice);
+        QVERIFY(shown && shown->isVisible());
+        QCOMPARE(QQmlProperty(shown, "Accessible.role", qmlContext(shown)).read().toInt(),
+                 int(QAccessible::AlertMessage));
+        const QString saved = text(app, "exportWhere");
+        QVERIFY2(saved.startsWith(QString::fromStdString(
+                     (app.projectsRoot().parent_path() / "exports").string())),
+                 qPrintable(saved));
+        QVERIFY(std::filesystem::is_regular_file(saved.toStdString()));
+        QVERIFY(!std::filesystem::exists(chosen));
+
+        app.click(app.one("Mostrar en la carpeta"));
+        QTRY_COMPARE(bus.shown(),
+                     QStringList{QUrl::fromLocalFile(saved).toString(QUrl::FullyEncoded)});
+        app.click(app.one("Seguir editando"));
+        QTRY_VERIFY(!app.one("Guardar video", "sheetPanel"));
+    }
+
+    void aVideoSavedWhereChosenOffersNoFolder() {
+        AppHarness app(withProject({.name = "Corto", .seconds = 1}));
+        QVERIFY(openSheet(app, "Corto"));
+        app.click(app.one("720p"));
+        start(app);
+        QTRY_VERIFY_WITH_TIMEOUT(shownDialog(), renderTimeout);
+        static_cast<QDialog*>(shownDialog())->accept();
+        QTRY_COMPARE(phase(app), "done");
+        QVERIFY(!app.byObjectName("exportNotice")->isVisible());
+        QQuickItem* show = app.one("Mostrar en la carpeta");
+        QVERIFY(!show || !show->isVisible());
     }
 
     void whileRunningEscapeDoesNothingAndCancelGoesBack() {

@@ -211,11 +211,24 @@ Sheet {
                     color: Theme.success
                     Accessible.role: Accessible.StatusBar
                 }
+                Paragraph {
+                    objectName: "exportNotice"
+                    visible: text !== ""
+                    text: exportSheet.dialog ? exportSheet.dialog.notice : ""
+                    color: Theme.danger
+                    Accessible.role: Accessible.AlertMessage
+                }
                 PathBox {
                     text: exportSheet.dialog ? exportSheet.dialog.where : ""
                 }
             }
             Actions {
+                ActionButton {
+                    visible: exportSheet.dialog ? exportSheet.dialog.canShowFile : false
+                    text: "Mostrar en la carpeta"
+                    variant: "secondary"
+                    onClicked: exportSheet.dialog.showFile()
+                }
                 ActionButton {
                     text: "Seguir editando"
                     variant: "primary"

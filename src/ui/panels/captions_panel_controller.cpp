@@ -3,11 +3,11 @@
 #include "caption_building.h"
 #include "edit_pauses.h"
 #include "editor_controller.h"
+#include "file_service.h"
 #include "save_dialog.h"
 #include "subtitle_files.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QVariantMap>
 
 #include <cmath>
@@ -165,14 +165,13 @@ void CaptionsPanelController::saveSubtitles() {
             const auto format = chosen->extension() == ".vtt" ? captions::SubtitleFormat::WebVtt
                                                               : captions::SubtitleFormat::Srt;
             const std::string text = captions::subtitleFile(*project, format);
-            QSaveFile file(qtPath(*chosen));
-            const bool written = file.open(QIODevice::WriteOnly) &&
-                                 file.write(text.data(), static_cast<qint64>(text.size())) ==
-                                     static_cast<qint64>(text.size()) &&
-                                 file.commit();
-            if (!written) {
+            try {
+                // The user picked this file: it is written wherever it lies,
+                // whole or not at all, and a failure says which file and why.
+                host::FileService({chosen->parent_path()}).writeTextFile(*chosen, text);
+            } catch (const std::exception& e) {
                 toast.showError(QStringLiteral("No se pudieron guardar los subtítulos: ") +
-                                file.errorString());
+                                QString::fromUtf8(e.what()));
                 return;
             }
             toast.show(QStringLiteral("Subtítulos guardados: ") + qtPath(chosen->filename()));

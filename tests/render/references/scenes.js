@@ -126,12 +126,45 @@ function scenes() {
     ctx.imageSmoothingEnabled = false;
     ctx.drawImage(tiles, 0, 0, 480, 270);
   });
+  // Emoji from the colour bitmap face: a sticker, and emoji inside a text
+  // where they fall back from Archivo.
+  add('emoji_sticker', 260, 260, ctx => {
+    ctx.font = STICKER_FONT(173);
+    ctx.textAlign = 'center';
+    ctx.textBaseline = 'middle';
+    ctx.fillText('\u{1F600}', 130, 130);
+  });
+  add('emoji_inline', 320, 80, ctx => {
+    ctx.font = TEXT_FONT(40);
+    ctx.textAlign = 'center';
+    ctx.textBaseline = 'middle';
+    ctx.fillStyle = '#ffd400';
+    ctx.fillText('Hola \u{1F389} ñú \u{1F525}', 160, 40);
+  });
   return list;
 }
 
+const STICKER_FONT = px => `${px}px "Noto Color Emoji", "Segoe UI Emoji", "Apple Color Emoji", sans-serif`;
+const TEXT_FONT = px => `900 ${px}px Archivo, "Noto Color Emoji"`;
+// The advances of texts with and without emoji (test_text.cpp reads them).
+const ADVANCES = [
+  ['sticker_173', STICKER_FONT(173), '\u{1F600}'],
+  ['sticker_96', STICKER_FONT(96), '\u{1F44D}\u{1F3FD}'],
+  ['sticker_40', STICKER_FONT(40), '\u{2764}\u{FE0F}'],
+  ['inline_40', TEXT_FONT(40), 'Hola \u{1F389} ñú \u{1F525}'],
+  ['inline_96', TEXT_FONT(96), 'Vamos \u{1F680}\u{1F680}'],
+  ['plain_96', TEXT_FONT(96), 'Vamos ya'],
+];
+
 async function run() {
-  await Promise.all([document.fonts.load('900 40px Archivo'), document.fonts.load('italic 600 36px Archivo')]);
+  await Promise.all([document.fonts.load('900 40px Archivo'), document.fonts.load('italic 600 36px Archivo'),
+                     document.fonts.load('40px "Noto Color Emoji"', '\u{1F600}')]);
   const out = document.getElementById('out');
+  const measure = document.createElement('canvas').getContext('2d');
+  for (const [name, font, text] of ADVANCES) {
+    measure.font = font;
+    out.textContent += `advance ${name} ${measure.measureText(text).width}\n`;
+  }
   for (const s of scenes()) {
     const c = document.createElement('canvas');
     c.width = s.w; c.height = s.h;

@@ -194,6 +194,20 @@ class CaptionsPanelTest : public QObject {
         QVERIFY(vttFile.open(QIODevice::ReadOnly));
         QVERIFY(vttFile.readAll().startsWith("WEBVTT"));
 
+        // A file that cannot be written says which and why, in Spanish.
+        press(app, "Guardar subtítulos");
+        QVERIFY(QTest::qWaitFor([] { return shownDialog() != nullptr; }, 5000));
+        const fs::path missing = folder / "falta" / "subtitulos.srt";
+        auto* name = shownDialog()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(QString::fromStdString(missing.string()));
+        QMetaObject::invokeMethod(shownDialog(), "accept");
+        QTRY_COMPARE(app.state->toast()->text(),
+                     QString::fromStdString("No se pudieron guardar los subtítulos: No se pudo "
+                                            "escribir el archivo " +
+                                            missing.string() +
+                                            ": No existe ese archivo o carpeta"));
+
         // Deleting takes the lane away in one step.
         press(app, "Borrar");
         QTRY_VERIFY(captions::subtitleItems(document(app)).empty());
