@@ -99,9 +99,9 @@ TEST(ProbeFile, DecodesBigPhotosScaledToTheLongestSideKept) {
         const char* size;
         int width, height;
     };
-    for (const Case c : {Case{"grande.jpg", "8000x8000", 4096, 4096},
-                         Case{"ancha.png", "9000x4500", 4096, 2048},
-                         Case{"pequena.jpg", "4000x3000", 4000, 3000}}) {
+    for (const Case c :
+         {Case{"grande.jpg", "8000x8000", 4096, 4096}, Case{"ancha.png", "9000x4500", 4096, 2048},
+          Case{"pequena.jpg", "4000x3000", 4000, 3000}}) {
         SCOPED_TRACE(c.name);
         const std::string path = dir + "/" + c.name;
         ASSERT_TRUE(runFfmpeg(std::string("-f lavfi -i color=c=orange:size=") + c.size +
@@ -117,6 +117,18 @@ TEST(ProbeFile, DecodesBigPhotosScaledToTheLongestSideKept) {
 TEST(ProbeFile, TakesTheThumbnailOneSecondInOrAtAThird) {
     EXPECT_DOUBLE_EQ(thumbnailTime(*Container::open(fixture("clip_h264.mp4"))), 1.0);
     EXPECT_NEAR(thumbnailTime(*Container::open(fixture("silent.mp4"))), 0.4 / 3, 1e-3);
+    EXPECT_NEAR(thumbnailTime(*Container::open(fixture("late_start.mp4"))), 5.978, 1e-3);
+}
+
+TEST(ProbeFile, KeepsTheLeadingEmptyTimeInTheLength) {
+    const std::pair<const char*, double> cases[] = {
+        {"late_start.mp4", 8}, {"stream.ts", 4.41}, {"tone.mp3", 2.04}};
+    for (const auto& [name, seconds] : cases) {
+        const ProbeResult probed = probeFile(pickFile(fixture(name)));
+        ASSERT_TRUE(probed.media.durationUs) << name;
+        EXPECT_NEAR(*probed.media.durationUs / 1e6, seconds, 0.002) << name;
+        EXPECT_EQ(probed.media.thumb.has_value(), probed.media.kind == "video") << name;
+    }
 }
 
 TEST(ProbeBatch, GivesEveryWarningTextAndSkipsTheFile) {
@@ -321,7 +333,8 @@ TEST(ImportCopies, QuittingDuringALargeCopyEndsPromptlyAndLeavesNoPartialFile) {
             store->copyMedia("p1", path, source, replyContext, std::move(reply),
                              std::move(cancelled));
         },
-        {pickFile(big)}, 0, ImportTarget::main, &context, [&](ImportResult r) {
+        {pickFile(big)}, 0, ImportTarget::main, &context,
+        [&](ImportResult r) {
             result = std::move(r);
             loop.quit();
         });
