@@ -61,6 +61,8 @@ TEST(ProbeFile, FillsTheRecordForEachKindOfFile) {
         {fixture("vp9_opus.webm"), "video", "vp9", 320, 240, true, true},
         {fixture("rotated.mp4"), "video", "avc", 240, 320, false, true},
         {fixture("prores.mov"), "video", "prores", 160, 120, false, true},
+        {fixture("hlg_transfer_only.mp4"), "video", "hevc", 320, 240, false, true},
+        {fixture("pq_no_matrix.mp4"), "video", "hevc", 320, 240, false, true},
         {fixture("tone.flac"), "audio", "flac", {}, {}, true, false},
         {fixture("tone.m4a"), "audio", "aac", {}, {}, true, false},
         {fixture("alpha.png"), "image", {}, 64, 48, {}, true},
