@@ -142,6 +142,10 @@ TEST(ProbeBatch, GivesEveryWarningTextAndSkipsTheFile) {
                        "equipo no lee."},
         {"notes.mov", "No pudimos abrir \"notes.mov\": parece dañado o en un formato que este "
                       "equipo no lee."},
+        // A video track from which no picture decodes, with sound or not.
+        {"no_key_pictures.mp4",
+         "No pudimos leer el video de \"no_key_pictures.mp4\" (avc) en este equipo."},
+        {"noise.avi", "No pudimos leer el video de \"noise.avi\" (mpeg4) en este equipo."},
     };
     for (const auto& [name, warning] : cases) {
         const ProbedBatch batch = probeBatch({pickFile(fixture(name))}, ImportTarget::main);

@@ -2,6 +2,7 @@
 // overtakes, stills that continue a decoding, and playback on the dummy
 // sound device with a display refresh of 60 Hz.
 
+#include "edit_free_track.h"
 #include "edit_main_track.h"
 #include "factories.h"
 #include "finders.h"
@@ -61,6 +62,13 @@ class TestSurface final : public PreviewSurface {
     int m_next = 0;
 };
 
+// How a test clip is placed.
+struct Clip {
+    Micros in = 0;
+    double scale = 1;
+    bool overlay = false;
+};
+
 struct PlayerTest : testing::Test {
     // Every file here is a picked one; nothing is stored.
     MediaSources sources{[](const std::string&, const std::string& path, QObject*,
@@ -73,9 +81,9 @@ struct PlayerTest : testing::Test {
 
     PlayerTest() { player.setSurface(&surface); }
 
-    // A picked video on the main lane, `length` long from `in`.
-    std::string addClip(const std::filesystem::path& file, Micros length, Micros in = 0,
-                        double scale = 1) {
+    // A picked video `length` long, on the main lane or at 0 on the overlay
+    // lane.
+    std::string addClip(const std::filesystem::path& file, Micros length, Clip clip = {}) {
         MediaAsset asset;
         asset.id = newId();
         asset.kind = "video";
@@ -85,9 +93,13 @@ struct PlayerTest : testing::Test {
         project.media.write().emplace_back(asset.id, asset);
         MediaItem item = createMediaItem(asset);
         item.duration = length;
-        item.in = in;
-        item.transform.scale = scale;
-        insertOnMainTrack(project, {item}, 1000 * sec);
+        item.in = clip.in;
+        item.transform.scale = clip.scale;
+        if (clip.overlay)
+            placeOnFreeTrack(project.tracks[getOrCreateOverlayTrack(project)].write(), Item(item),
+                             0);
+        else
+            insertOnMainTrack(project, {item}, 1000 * sec);
         return item.id;
     }
     Snapshot snapshot() const { return Snapshot(project); }
@@ -190,7 +202,7 @@ TEST_F(PlayerTest, FramesAreDecodedToCoverTheSizeTheyAreDrawnAt) {
     // frame, one scaled up 1.5 times to cover it twice over, and a resized
     // preview changes both.
     const std::string plain = addClip(fixture("clip_h264.mp4"), 1 * sec);
-    const std::string scaled = addClip(fixture("clip_h264.mp4"), 5 * sec, 0, 1.5);
+    const std::string scaled = addClip(fixture("clip_h264.mp4"), 5 * sec, {.scale = 1.5});
     std::map<std::string, QSize> covers;
     player.play(
         snapshot(), 0,
@@ -204,6 +216,25 @@ TEST_F(PlayerTest, FramesAreDecodedToCoverTheSizeTheyAreDrawnAt) {
     surface.resize({135, 240});
     ASSERT_TRUE(until([&] { return covers[scaled] == QSize(270, 480); }));
     player.stop();
+}
+
+TEST_F(PlayerTest, AClipWhoseFramesFailToDecodeDrawsNothingAndTheRestDraws) {
+    // A damaged clip kept in a project from before: its still draws the clip
+    // over it and reports the failure, every time; playback goes on past it.
+    addClip(fixture("noise.avi"), 1 * sec);
+    addClip(fixture("clip_h264.mp4"), 1 * sec, {.scale = 0.5, .overlay = true});
+    for (const int n : {1, 2}) {
+        std::string error;
+        player.renderStill(snapshot(), 500000, [&](const std::string& e) { error = e; });
+        ASSERT_TRUE(until([&] { return !error.empty(); }));
+        EXPECT_EQ(player.stillsDrawn(), n);
+        EXPECT_GT(qGray(surface.last.pixel(135, 240)), 8); // the overlay, in the middle
+        EXPECT_LE(qGray(surface.last.pixel(135, 20)), 8);  // the damaged clip: nothing
+    }
+    int ends = 0;
+    player.play(
+        snapshot(), 0, [](Micros) {}, [&] { ++ends; });
+    ASSERT_TRUE(until([&] { return ends > 0; }));
 }
 
 TEST_F(PlayerTest, StoppingDuringPrepareNeverStartsTheLoop) {
@@ -253,7 +284,7 @@ TEST_F(PlayerTest, PlayingFromTheEndStartsAtZero) {
 
 TEST_F(PlayerTest, ACutClosesTheOutgoingCursorInTheFirstFrameItIsGone) {
     const std::string first = addClip(fixture("clip_h264.mp4"), 300000);
-    const std::string second = addClip(fixture("clip_h264.mp4"), 600000, 2 * sec);
+    const std::string second = addClip(fixture("clip_h264.mp4"), 600000, {.in = 2 * sec});
     bool overlapped = false, sawSecond = false;
     int ends = 0;
     player.play(
