@@ -2,13 +2,13 @@
 
 // Turns decoded pictures into RGB32 images in square pixels, as stored (the
 // frame carries the turn that brings them upright), with the colours the
-// stream declares: its own matrix and range (untagged HD as BT.709 and SD as
-// BT.601, as players assume), and HDR (HLG or PQ) tone-mapped to SDR BT.709
-// at the size the picture comes out. One converter per frame sequence; not
-// shared between threads. Internal to the media module.
+// stream declares (see picture_scale.h), and HDR (HLG or PQ) tone-mapped to
+// SDR BT.709 at the size the picture comes out. One converter per frame
+// sequence; not shared between threads. Internal to the media module.
 
 #include "container.h"
 #include "ffmpeg.h"
+#include "picture_scale.h"
 
 #include <QImage>
 #include <QSize>
@@ -18,13 +18,7 @@
 namespace ruvo {
 
 class FilterGraph;
-class ToneMap;
 class ToneMapCache;
-
-// The swscale matrix (SWS_CS_*) a picture was encoded with.
-int colourMatrixOf(const AVFrame& frame);
-// Whether the picture uses the full 0 to 255 range rather than 16 to 235.
-bool isFullRange(const AVFrame& frame);
 
 class FrameConverter {
   public:
@@ -41,16 +35,6 @@ class FrameConverter {
     QImage convert(const AVFrame& frame);
 
   private:
-    // One swscale context, remade when the pictures or the target change.
-    struct Scale {
-        ff::Scale context;
-        QSize from, to;
-        int format = -1, target = -1, matrix = -1;
-        bool fullRange = false;
-        // Into `into`, whose size, format and planes are set.
-        void run(const AVFrame& frame, AVFrame& into);
-        void make(const AVFrame& frame, const AVFrame& into);
-    };
     QSize outputSize(const AVFrame& frame) const;
     void toneMap(const AVFrame& frame, QImage& image);
     QImage pooledImage(QSize size, AVBufferRef*& buffer);
@@ -61,7 +45,7 @@ class FrameConverter {
 
     const TrackInfo& m_track;
     QSize m_cover;
-    Scale m_scale;
+    PictureScale m_scale;
     // HDR: the picture's R'G'B' at the output size, then its tone map.
     std::unique_ptr<FilterGraph> m_hdrScale;
     QSize m_hdrSize;

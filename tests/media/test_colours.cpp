@@ -14,25 +14,6 @@ using namespace ruvo;
 
 namespace {
 
-// Peak signal-to-noise ratio over the red, green and blue of two pictures
-// of one size.
-double psnr(const QImage& a, const QImage& b) {
-    EXPECT_EQ(a.size(), b.size());
-    double squares = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x)
-            for (const int shift : {0, 8, 16}) {
-                const double d = static_cast<int>((rowA[x] >> shift) & 0xff) -
-                                 static_cast<int>((rowB[x] >> shift) & 0xff);
-                squares += d * d;
-            }
-    }
-    const double mean = squares / (3.0 * a.width() * a.height());
-    return mean == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mean);
-}
-
 // The first picture of the file as the ffmpeg command line converts it to
 // RGB with `filter`.
 QImage ffmpegPicture(const std::string& file, const std::string& filter, QSize size) {

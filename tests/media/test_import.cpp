@@ -3,6 +3,7 @@
 #include "finders.h"
 #include "fixtures.h"
 #include "heic_fixture.h"
+#include "image_decode.h"
 #include "import.h"
 #include "item_time.h"
 #include "probe.h"
@@ -12,8 +13,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cstdint>
 #include <fstream>
+#include <functional>
 #include <thread>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +36,34 @@ std::filesystem::path heicFixture() {
         EXPECT_TRUE(writeHeic(path, 64, 40));
     }
     return path;
+}
+
+// The most memory `work` adds at its peak, run in a child process so that
+// nothing else this process holds counts.
+std::size_t peakBytesAddedBy(const std::function<void()>& work) {
+    int channel[2];
+    if (pipe(channel) != 0) return SIZE_MAX;
+    const pid_t child = fork();
+    if (child == 0) {
+        const auto resident = [] {
+            long pages = 0, size = 0;
+            std::ifstream("/proc/self/statm") >> size >> pages;
+            return static_cast<std::size_t>(pages) * sysconf(_SC_PAGESIZE);
+        };
+        const std::size_t before = resident();
+        work();
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const std::size_t added = static_cast<std::size_t>(usage.ru_maxrss) * 1024 - before;
+        const ssize_t written = write(channel[1], &added, sizeof added);
+        _exit(written == sizeof added ? 0 : 1);
+    }
+    close(channel[1]);
+    std::size_t added = SIZE_MAX;
+    if (read(channel[0], &added, sizeof added) != sizeof added) added = SIZE_MAX;
+    close(channel[0]);
+    waitpid(child, nullptr, 0);
+    return added;
 }
 
 const MediaItem& mediaItem(const Project& project, std::size_t track, std::size_t index) {
@@ -114,6 +149,22 @@ TEST(ProbeFile, DecodesBigPhotosScaledToTheLongestSideKept) {
         EXPECT_EQ(probed.media.width, c.width);
         EXPECT_EQ(probed.media.height, c.height);
     }
+}
+
+TEST(ProbeFile, DecodesALargeHeicPhotoStraightToTheSizeKept) {
+    // A 48 MP phone photo comes at 4096 px in libheif's own colours, without
+    // a full-size RGB copy on the way: beyond the decoder's own work (about
+    // 210 MB for this one picture) it takes little more than what it keeps,
+    // where a decoding to full-size RGBA took some 450 MB in all.
+    QTemporaryDir folder;
+    const auto path = std::filesystem::path(folder.path().toStdString()) / "grande.heic";
+    ASSERT_TRUE(writeHeic(path, 8064, 6048));
+    EXPECT_LT(peakBytesAddedBy([&] { decodeImage(path); }), 300u << 20);
+    const QImage ours = decodeImage(path);
+    ASSERT_EQ(ours.size(), QSize(4096, 3072));
+    const QImage theirs = readHeicWithLibheif(path).scaled(ours.size(), Qt::IgnoreAspectRatio,
+                                                           Qt::SmoothTransformation);
+    EXPECT_GT(psnr(ours, theirs), 40);
 }
 
 TEST(ProbeFile, TakesTheThumbnailOneSecondInOrAtAThird) {
