@@ -56,7 +56,8 @@ bool SnapshotReader::firstPictureDecodes() {
         // Before the first frame, a cursor gives that first frame.
         return m_cursor.seekExact(0) != nullptr;
     } catch (const MediaError& failure) {
-        std::fprintf(stderr, "[medios] ninguna imagen se decodifica: %s\n", failure.what());
+        std::fprintf(stderr, "[medios] ninguna imagen de %s se decodifica: %s\n",
+                     m_reader->container()->path().c_str(), failure.what());
         return false;
     }
 }
