@@ -51,8 +51,8 @@ class ChunkSequence {
     ff::Frame m_frame = ff::makeFrame();
     AVRational m_timeBase{1, 1};
     int m_index = -1;
-    double m_origin = 0; // the file's start on its own timeline
-    double m_next = 0; // where a chunk without a timestamp starts
+    double m_origin = 0; // see TrackInfo::origin
+    double m_next = 0;   // where a chunk without a timestamp starts
     bool m_flushed = false;
     bool m_done = false;
     bool m_gaveAny = false;

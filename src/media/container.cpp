@@ -66,7 +66,17 @@ bool decodable(const AVStream& stream) {
     }
 }
 
-TrackInfo describe(AVStream& stream) {
+// The MP3 reader puts a track's start at the encoder delay it has the
+// decoder skip, on a timeline whose first frame stands at 0: that lead is
+// the decoder's to skip, not a pause at the file's start. Every other reader
+// keeps its container's timeline, leading empty time included.
+double skippedLead(const AVFormatContext& format, const AVStream& stream) {
+    if (std::string_view(format.iformat->name) != "mp3" || stream.start_time == AV_NOPTS_VALUE)
+        return 0;
+    return ff::seconds(stream.start_time, stream.time_base);
+}
+
+TrackInfo describe(const AVFormatContext& format, AVStream& stream) {
     const AVCodecParameters& parameters = *stream.codecpar;
     TrackInfo track;
     track.index = stream.index;
@@ -78,8 +88,9 @@ TrackInfo describe(AVStream& stream) {
     track.keyFramesOnly = descriptor && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY);
     track.bitrate = parameters.bit_rate;
     track.parameters = ff::copyParameters(parameters);
+    track.origin = skippedLead(format, stream);
     if (stream.start_time != AV_NOPTS_VALUE) {
-        track.firstTime = ff::seconds(stream.start_time, stream.time_base);
+        track.firstTime = ff::seconds(stream.start_time, stream.time_base) - track.origin;
         if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0)
             track.endTime = *track.firstTime + ff::seconds(stream.duration, stream.time_base);
     }
@@ -159,7 +170,7 @@ std::shared_ptr<Container> Container::open(const std::filesystem::path& path) {
         if (type == AVMEDIA_TYPE_VIDEO && (stream.disposition & AV_DISPOSITION_ATTACHED_PIC))
             continue;
         if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) continue;
-        TrackInfo track = describe(stream);
+        TrackInfo track = describe(*format, stream);
         if (track.firstTime) first = std::min(first.value_or(*track.firstTime), *track.firstTime);
         if (track.endTime) end = std::max(end, *track.endTime);
         container->m_tracks.push_back(std::move(track));
@@ -172,17 +183,8 @@ std::shared_ptr<Container> Container::open(const std::filesystem::path& path) {
                                  : 0;
         end = start + ff::seconds(format->duration, AV_TIME_BASE_Q);
     }
-    // Times count from the file's start, as the ffmpeg command line counts
-    // them: an MP3's encoder delay is not heard as leading silence, and a
-    // track that starts after another keeps its offset.
-    const double origin = first.value_or(0);
-    for (TrackInfo& track : container->m_tracks) {
-        track.origin = origin;
-        if (track.firstTime) *track.firstTime -= origin;
-        if (track.endTime) *track.endTime -= origin;
-    }
-    container->m_duration = std::max(0.0, end - origin);
-    container->m_firstTimestamp = 0;
+    container->m_duration = std::max(0.0, end);
+    container->m_firstTimestamp = first.value_or(0);
     container->m_video = primaryVideo(container->m_tracks);
     container->m_audio = primaryAudio(container->m_tracks, container->m_video);
     return container;

@@ -26,10 +26,14 @@ struct TrackInfo {
     bool isDefault = false;
     bool keyFramesOnly = false;
     int64_t bitrate = 0;
-    // Seconds from the file's start: the earliest first timestamp of its
-    // tracks, which is `origin` on the timeline the file stores.
+    // Seconds on the container's timeline, which starts at 0: a track that
+    // starts late, or a file whose first timestamp is late (a transport
+    // stream), keeps that leading empty time.
     std::optional<double> firstTime;
     std::optional<double> endTime;
+    // What the file's own timestamps count beyond that timeline: the encoder
+    // delay an MP3's reader counts as its start, which the decoder skips.
+    // Timestamps read from the file minus `origin` are track times.
     double origin = 0;
     // Video: the size in display orientation, square pixels.
     int width = 0;
@@ -55,11 +59,11 @@ class Container {
     const std::vector<TrackInfo>& tracks() const { return m_tracks; }
     const std::optional<TrackInfo>& video() const { return m_video; }
     const std::optional<TrackInfo>& audio() const { return m_audio; }
-    // Times of the tracks, of their frames and of their chunks count from
-    // the file's start (see TrackInfo::origin).
+    // Times of the tracks, of their frames and of their chunks are on the
+    // container's timeline (see TrackInfo::firstTime).
     // The latest end over all tracks; 0 when there are none.
     double duration() const { return m_duration; }
-    // The earliest first timestamp over all tracks, so 0.
+    // The earliest first timestamp over all tracks; 0 when there is none.
     double firstTimestamp() const { return m_firstTimestamp; }
     // A single picture read by one of the library's image readers (a photo
     // under a video file's name).

@@ -1,6 +1,6 @@
 #include "frame_cursor.h"
 
-#include "media_error.h"
+#include <cstdio>
 
 namespace ruvo {
 
@@ -109,7 +109,10 @@ void FrameCursor::request(double t) {
             }
             try {
                 seekExact(last);
-            } catch (const MediaError&) {
+            } catch (const std::exception& failure) {
+                // Nothing on this thread may throw further; the cursor keeps
+                // its last frame.
+                std::fprintf(stderr, "[medios] %s\n", failure.what());
                 std::lock_guard state(m_stateMutex);
                 m_running = false;
                 return;

@@ -29,6 +29,7 @@ class FrameCursor {
     FrameCursor(const FrameCursor&) = delete;
     FrameCursor& operator=(const FrameCursor&) = delete;
 
+    QSize cover() const { return m_cover; }
     FramePtr current() const;
     // The frame shown at t, or nullptr after close or when the track gave
     // nothing. Throws MediaError when decoding fails.

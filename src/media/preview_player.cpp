@@ -22,6 +22,29 @@ namespace {
 // be scheduled in time.
 constexpr double kStartAhead = 0.08;
 
+// The box a clip's frames are decoded to cover (see FrameCursor): the frame,
+// grown by the clip's own scale rounded up to a power of two, so that
+// scaling it in the panel does not restart its decoding at every step.
+// Poses that enlarge it for a moment (a zoom, a pulse) draw it a little
+// soft; the export decodes at full size.
+QSize drawnCover(const FrameSize& frame, const MediaItem& clip) {
+    const double scale = clip.transform.scale;
+    const double grown = scale > 1 ? std::exp2(std::ceil(std::log2(scale))) : 1;
+    return {static_cast<int>(std::ceil(frame.width * grown)),
+            static_cast<int>(std::ceil(frame.height * grown))};
+}
+
+// The clip's cursor, made anew when the box its frames cover has changed.
+// Gives the cursor it replaced, if any.
+std::unique_ptr<FrameCursor> cursorFor(std::unique_ptr<FrameCursor>& cursor,
+                                       const std::shared_ptr<const VideoReader>& reader,
+                                       QSize cover) {
+    std::unique_ptr<FrameCursor> replaced;
+    if (cursor && cursor->cover() != cover) replaced = std::move(cursor);
+    if (!cursor) cursor = std::make_unique<FrameCursor>(reader, cover);
+    return replaced;
+}
+
 } // namespace
 
 FrameSize previewFrameSize(QSizeF box, double pixelRatio, int canvasWidth, int canvasHeight) {
@@ -45,6 +68,7 @@ struct PreviewPlayer::Still {
         std::string clipId;
         std::shared_ptr<const VideoReader> reader;
         double at = 0; // source seconds
+        QSize cover;
     };
     std::vector<Fetch> fetches;
     std::map<std::string, FramePtr> frames; // this still's own, by clip id
@@ -60,7 +84,7 @@ struct PreviewPlayer::Playback {
     Micros duration = 0;
     Micros s = 0;
     double c = 0;
-    double lastClock = -1; // the clock at the refresh before, in seconds
+    double lastClock = -1;    // the clock at the refresh before, in seconds
     double period = 1.0 / 60; // between refreshes, as measured
 };
 
@@ -108,10 +132,9 @@ void PreviewPlayer::prepare(const Snapshot& project, std::function<void(const Do
 }
 
 FrameSize PreviewPlayer::size(const Project& project) {
-    const FrameSize size =
-        m_surface ? previewFrameSize(m_surface->box(), m_surface->pixelRatio(),
-                                     project.canvas.width, project.canvas.height)
-                  : FrameSize{};
+    const FrameSize size = m_surface ? previewFrameSize(m_surface->box(), m_surface->pixelRatio(),
+                                                        project.canvas.width, project.canvas.height)
+                                     : FrameSize{};
     if (m_canvas.width() != size.width || m_canvas.height() != size.height) {
         m_canvas = QImage(size.width, size.height, QImage::Format_ARGB32_Premultiplied);
         m_canvas.fill(Qt::black);
@@ -131,26 +154,31 @@ void PreviewPlayer::renderStill(Snapshot project, Micros t, Failed failed) {
             return;
         }
         if (still->seq != m_scrubSeq) return;
+        const FrameSize frame = size(*still->project);
         for (const auto& entry : render::visibleAt(*still->project, still->t).media) {
             const auto opened = m_opened.find(entry.clip->mediaId);
             if (opened == m_opened.end() || !opened->second->videoSink) continue;
-            still->fetches.push_back(
-                {entry.clip->id, opened->second->videoSink, entry.srcT / kSecond});
+            still->fetches.push_back({entry.clip->id, opened->second->videoSink,
+                                      entry.srcT / kSecond, drawnCover(frame, *entry.clip)});
         }
         if (still->fetches.empty()) return drawStill(still);
         fetchStill(still);
     });
 }
 
+// A clip whose frame fails to decode draws nothing in this still, the rest
+// draws; the first failure then reaches the caller.
 void PreviewPlayer::fetchStill(const std::shared_ptr<Still>& still) {
     m_stillWorker->start([this, still] {
         std::string error;
-        try {
-            std::set<std::string> shown;
-            for (const auto& fetch : still->fetches) {
-                if (still->seq != m_scrubSeq) return; // superseded: its frames go with it
+        std::set<std::string> shown;
+        for (const auto& fetch : still->fetches) {
+            if (still->seq != m_scrubSeq) return; // superseded: its frames go with it
+            shown.insert(fetch.clipId);
+            try {
+                // A cursor replaced for another size closes here.
                 auto& cursor = m_stillCursors[fetch.clipId];
-                if (!cursor) cursor = std::make_unique<FrameCursor>(fetch.reader);
+                cursorFor(cursor, fetch.reader, fetch.cover);
                 // The cursor walks on from its frame to a target up to 1.5 s
                 // ahead, and starts again from a key frame otherwise.
                 const FramePtr last = cursor->current();
@@ -160,24 +188,19 @@ void PreviewPlayer::fetchStill(const std::shared_ptr<Still>& still) {
                 // Before the first frame this gives that first frame, as a
                 // fresh sequence from there would.
                 still->frames[fetch.clipId] = cursor->seekExact(fetch.at);
-                shown.insert(fetch.clipId);
+            } catch (const std::exception& failure) {
+                if (error.empty()) error = failure.what();
             }
-            // Cursors of clips this still no longer shows hold decoders for
-            // nothing.
-            std::erase_if(m_stillCursors,
-                          [&](const auto& entry) { return !shown.count(entry.first); });
-        } catch (const MediaError& failure) {
-            error = failure.what();
         }
+        // Cursors of clips this still no longer shows hold decoders for
+        // nothing.
+        std::erase_if(m_stillCursors, [&](const auto& entry) { return !shown.count(entry.first); });
         QMetaObject::invokeMethod(
             &m_context,
             [this, still, error] {
                 if (still->seq != m_scrubSeq) return;
-                if (!error.empty()) {
-                    if (still->failed) still->failed(error);
-                    return;
-                }
                 drawStill(still);
+                if (!error.empty() && still->failed) still->failed(error);
             },
             Qt::QueuedConnection);
     });
@@ -265,14 +288,13 @@ void PreviewPlayer::startPlayback(const std::shared_ptr<Playback>& playback) {
                 const auto opened = m_opened.find(media->mediaId);
                 if (opened == m_opened.end()) continue;
                 auto done = std::make_shared<std::atomic<bool>>(false);
-                m_audioThreads.push_back(
-                    {std::thread([item = *media, opened = opened->second, playback, done,
-                                  output = m_ac.get(), this] {
-                         scheduleAudio(item, *opened, playback->s, playback->c, output, m_token,
-                                       playback->token);
-                         *done = true;
-                     }),
-                     done});
+                m_audioThreads.push_back({std::thread([item = *media, opened = opened->second,
+                                                       playback, done, output = m_ac.get(), this] {
+                                              scheduleAudio(item, *opened, playback->s, playback->c,
+                                                            output, m_token, playback->token);
+                                              *done = true;
+                                          }),
+                                          done});
             }
         }
     }
@@ -282,8 +304,7 @@ void PreviewPlayer::startPlayback(const std::shared_ptr<Playback>& playback) {
 void PreviewPlayer::playFrame(const std::shared_ptr<Playback>& playback) {
     m_raf = 0;
     if (playback->token != m_token) return;
-    const Micros now =
-        playback->s + std::max(0.0, audioClock() - playback->c) * double(kSecond);
+    const Micros now = playback->s + std::max(0.0, audioClock() - playback->c) * double(kSecond);
     if (now >= playback->duration) {
         stop();
         if (playback->onTime) playback->onTime(playback->duration);
@@ -297,6 +318,7 @@ void PreviewPlayer::playFrame(const std::shared_ptr<Playback>& playback) {
         playback->period = std::clamp(clock - playback->lastClock, 0.004, 0.05);
     playback->lastClock = clock;
     const Project& project = *playback->project;
+    const FrameSize frame = size(project);
     std::map<std::string, FramePtr> frames;
     std::set<std::string> noted;
     m_lastLag = 0;
@@ -305,7 +327,9 @@ void PreviewPlayer::playFrame(const std::shared_ptr<Playback>& playback) {
         const auto opened = m_opened.find(entry.clip->mediaId);
         if (opened == m_opened.end() || !opened->second->videoSink) continue;
         auto& cursor = m_cursors[entry.clip->id];
-        if (!cursor) cursor = std::make_unique<FrameCursor>(opened->second->videoSink);
+        if (auto replaced =
+                cursorFor(cursor, opened->second->videoSink, drawnCover(frame, *entry.clip)))
+            closeCursor(std::move(replaced));
         const double lead = entry.clip->reverse ? 0 : playback->period * speedFactor(*entry.clip);
         cursor->request(entry.srcT / kSecond + lead);
         const FramePtr shown = cursor->current();
@@ -336,6 +360,11 @@ void PreviewPlayer::stop() {
     for (auto& [id, cursor] : m_cursors)
         closeCursor(std::move(cursor));
     m_cursors.clear();
+}
+
+QSize PreviewPlayer::cursorCover(const std::string& clipId) const {
+    const auto found = m_cursors.find(clipId);
+    return found == m_cursors.end() ? QSize() : found->second->cover();
 }
 
 std::vector<std::string> PreviewPlayer::cursorIds() const {

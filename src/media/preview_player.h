@@ -102,8 +102,10 @@ class PreviewPlayer {
     // Stills that decoded from a key frame rather than continuing the
     // decoding of the still before.
     int stillRestarts() const { return m_stillRestarts.load(); }
-    // The clips that have a playback cursor now.
+    // The clips that have a playback cursor now, and the box the frames of
+    // one cover (empty without a cursor): the frame's size, times its scale.
     std::vector<std::string> cursorIds() const;
+    QSize cursorCover(const std::string& clipId) const;
     const QImage& canvas() const { return m_canvas; }
     // The output's clock in seconds; 0 before the first play.
     double audioClock() const;
@@ -124,8 +126,7 @@ class PreviewPlayer {
     void drawStill(const std::shared_ptr<Still>& still);
     void startPlayback(const std::shared_ptr<Playback>& playback);
     void playFrame(const std::shared_ptr<Playback>& playback);
-    void draw(const Project& project, Micros t,
-              const std::map<std::string, FramePtr>& frames);
+    void draw(const Project& project, Micros t, const std::map<std::string, FramePtr>& frames);
     void closeCursor(std::unique_ptr<FrameCursor> cursor);
     void reapAudioThreads(bool all);
 
@@ -134,7 +135,7 @@ class PreviewPlayer {
     QImage m_canvas;
     std::shared_ptr<OutputTap> m_tap = std::make_shared<OutputTap>(48000, 2);
     std::unique_ptr<AudioOutput> m_ac;
-    bool m_noAudio = false;    // no sound device: the wall clock leads
+    bool m_noAudio = false; // no sound device: the wall clock leads
     QElapsedTimer m_wallClock;
     std::map<std::string, std::unique_ptr<FrameCursor>> m_cursors;
     std::map<std::string, OpenedPtr> m_opened;

@@ -11,21 +11,38 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 namespace ruvo {
 
 namespace {
 
-std::optional<std::string> videoThumbnail(const std::shared_ptr<Container>& container) {
+// The warning for a video track that gives no picture here.
+std::string unreadableVideo(const PickedFile& file, const TrackInfo& video) {
+    return fmt::format("No pudimos leer el video de \"{}\" ({}) en este equipo.", file.name,
+                       video.codec.empty() ? "formato desconocido" : video.codec);
+}
+
+struct VideoLook {
+    bool decodes = false;
+    std::optional<std::string> thumb;
+};
+
+// Whether the first picture of the video track decodes, and the thumbnail,
+// which the same decoding walks on to. A thumbnail that fails is left out.
+VideoLook lookAtVideo(const std::shared_ptr<Container>& container) {
+    SnapshotReader snapshots(std::make_shared<VideoReader>(container, *container->video()), 160,
+                             160);
+    VideoLook look;
+    look.decodes = snapshots.firstPictureDecodes();
+    if (!look.decodes) return look;
     try {
-        auto reader = std::make_shared<VideoReader>(container, *container->video());
-        SnapshotReader snapshots(std::move(reader), 160, 160);
-        const QImage* surface = snapshots.at(thumbnailTime(*container));
-        if (!surface) return std::nullopt;
-        return encodeJpegDataUrl(*surface, 0.7);
-    } catch (const MediaError&) {
-        return std::nullopt;
+        if (const QImage* surface = snapshots.at(thumbnailTime(*container)))
+            look.thumb = encodeJpegDataUrl(*surface, 0.7);
+    } catch (const MediaError& failure) {
+        std::fprintf(stderr, "[medios] sin miniatura: %s\n", failure.what());
     }
+    return look;
 }
 
 ProbeResult probeImage(MediaAsset media, const PickedFile& file) {
@@ -54,13 +71,15 @@ ProbeResult probeContainer(MediaAsset media, const PickedFile& file) {
     if (!codec.empty()) media.codec = codec;
     media.hasAudio = audio.has_value();
     std::optional<std::string> warning;
-    if (video && !video->canDecode)
-        warning = fmt::format("No pudimos leer el video de \"{}\" ({}) en este equipo.", file.name,
-                              video->codec.empty() ? "formato desconocido" : video->codec);
-    else if (container->duration() <= 0)
+    if (video && !video->canDecode) {
+        warning = unreadableVideo(file, *video);
+    } else if (container->duration() <= 0) {
         throw MediaError("El archivo no dura nada");
-    else if (video)
-        media.thumb = videoThumbnail(container);
+    } else if (video) {
+        VideoLook look = lookAtVideo(container);
+        if (!look.decodes) warning = unreadableVideo(file, *video);
+        media.thumb = std::move(look.thumb);
+    }
     container->close();
     return {std::move(media), file, std::move(warning)};
 }

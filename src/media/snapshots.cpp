@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace ruvo {
 
@@ -49,6 +50,17 @@ std::string makeThumbnail(const QImage& image) {
 SnapshotReader::SnapshotReader(std::shared_ptr<const VideoReader> reader, int width, int height)
     : m_reader(std::move(reader)), m_cursor(m_reader, QSize(width, height)),
       m_surface(width, height, QImage::Format_RGB32) {}
+
+bool SnapshotReader::firstPictureDecodes() {
+    try {
+        // Before the first frame, a cursor gives that first frame.
+        return m_cursor.seekExact(0) != nullptr;
+    } catch (const MediaError& failure) {
+        std::fprintf(stderr, "[medios] ninguna imagen de %s se decodifica: %s\n",
+                     m_reader->container()->path().c_str(), failure.what());
+        return false;
+    }
+}
 
 const QImage* SnapshotReader::at(double t) {
     const FramePtr frame = m_cursor.seekExact(t);

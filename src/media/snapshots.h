@@ -26,6 +26,9 @@ std::string makeThumbnail(const QImage& image);
 class SnapshotReader {
   public:
     SnapshotReader(std::shared_ptr<const VideoReader> reader, int width, int height);
+    // Whether the track gives a picture at all: its first one decodes.
+    // Later calls to `at` walk on from there.
+    bool firstPictureDecodes();
     // The frame shown at t drawn on the surface; nullptr when t is before
     // the first frame. Throws MediaError.
     const QImage* at(double t);

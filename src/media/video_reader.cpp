@@ -3,6 +3,7 @@
 #include "ffmpeg.h"
 #include "frame_converter.h"
 #include "media_error.h"
+#include "tone_map.h"
 
 #include <algorithm>
 #include <future>
@@ -71,8 +72,11 @@ class Preroll {
 
 } // namespace
 
-// Stands for one reader on the shelf below.
-struct DecoderShelf {};
+// Stands for one reader on the shelf below, and keeps its track's tone map
+// for the sequences to come.
+struct DecoderShelf {
+    ToneMapCache toneMaps;
+};
 
 namespace {
 
@@ -95,9 +99,9 @@ class Shelf {
 
     std::optional<Opened> take(const std::shared_ptr<const DecoderShelf>& owner) {
         std::lock_guard lock(m_mutex);
-        const auto found =
-            std::find_if(m_kept.begin(), m_kept.end(),
-                         [&](const Kept& kept) { return kept.owner.lock() == owner; });
+        const auto found = std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept& kept) {
+            return kept.owner.lock() == owner;
+        });
         if (found == m_kept.end()) return std::nullopt;
         Opened taken = std::move(found->opened);
         m_kept.erase(found);
@@ -137,8 +141,7 @@ FrameSequence::FrameSequence(std::filesystem::path path, TrackInfo track,
                              std::shared_ptr<const std::atomic<bool>> closed, double start,
                              std::shared_ptr<DecoderShelf> shelf, QSize cover)
     : m_path(std::move(path)), m_track(std::move(track)), m_closed(std::move(closed)),
-      m_start(start), m_shelf(std::move(shelf)), m_cover(cover),
-      m_thread([this] { decode(); }) {}
+      m_start(start), m_shelf(std::move(shelf)), m_cover(cover), m_thread([this] { decode(); }) {}
 
 FrameSequence::~FrameSequence() {
     end();
@@ -193,7 +196,7 @@ class SequenceDecoder {
     explicit SequenceDecoder(FrameSequence& sequence)
         : m_sequence(sequence), m_track(sequence.m_track),
           m_start(sequence.m_start + m_track.origin),
-          m_converter(m_track, sequence.m_cover) {
+          m_converter(m_track, sequence.m_cover, sequence.m_shelf->toneMaps) {
         if (auto shelved = Shelf::instance().take(m_sequence.m_shelf)) {
             m_format = std::move(shelved->format);
             m_decoder = std::move(shelved->decoder);

@@ -81,7 +81,7 @@ WaveformPeaks computeWaveformPeaks(const std::filesystem::path& file) {
     while (const ChunkPtr chunk = chunks->pull()) {
         if (chunk->sampleRate <= 0 || chunk->frames() == 0) continue;
         if (first < 0) {
-            first = std::max(0.0, chunk->timestamp - container->firstTimestamp());
+            first = std::max(0.0, chunk->timestamp);
             rate = chunk->sampleRate;
             frames = static_cast<std::uint64_t>(std::llround(first * rate));
             bucket = static_cast<std::size_t>(first * kPeaksPerSecond);

@@ -14,37 +14,19 @@ using namespace ruvo;
 
 namespace {
 
-// Peak signal-to-noise ratio over the red, green and blue of two pictures
-// of one size.
-double psnr(const QImage& a, const QImage& b) {
-    EXPECT_EQ(a.size(), b.size());
-    double squares = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x)
-            for (const int shift : {0, 8, 16}) {
-                const double d = static_cast<int>((rowA[x] >> shift) & 0xff) -
-                                 static_cast<int>((rowB[x] >> shift) & 0xff);
-                squares += d * d;
-            }
-    }
-    const double mean = squares / (3.0 * a.width() * a.height());
-    return mean == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mean);
-}
-
 // The first picture of the file as the ffmpeg command line converts it to
 // RGB with `filter`.
 QImage ffmpegPicture(const std::string& file, const std::string& filter, QSize size) {
     const std::string raw = file + ".rgb";
-    EXPECT_TRUE(runFfmpeg("-i " + file + " -frames:v 1 -vf " + filter +
-                          ",format=bgr0 -f rawvideo " + raw));
+    EXPECT_TRUE(
+        runFfmpeg("-i " + file + " -frames:v 1 -vf " + filter + ",format=bgr0 -f rawvideo " + raw));
     QFile in(QString::fromStdString(raw));
     EXPECT_TRUE(in.open(QIODevice::ReadOnly));
     const QByteArray bytes = in.readAll();
     QImage image(size, QImage::Format_RGB32);
     EXPECT_EQ(bytes.size(), image.sizeInBytes());
-    std::memcpy(image.bits(), bytes.constData(), std::min<qsizetype>(bytes.size(), image.sizeInBytes()));
+    std::memcpy(image.bits(), bytes.constData(),
+                std::min<qsizetype>(bytes.size(), image.sizeInBytes()));
     return image;
 }
 
@@ -63,7 +45,7 @@ TEST(Colours, ConvertWithTheStreamsMatrixAndRange) {
     struct Case {
         const char* name;
         const char* size;
-        const char* encode; // what the file is made with and says about itself
+        const char* encode;    // what the file is made with and says about itself
         const char* reference; // the conversion a correctly tagged reader makes
     };
     const Case cases[] = {
@@ -93,30 +75,65 @@ TEST(Colours, ConvertWithTheStreamsMatrixAndRange) {
     }
 }
 
-TEST(Colours, ToneMapsHdrToStandardRange) {
+TEST(Colours, ToneMapsHdrToStandardRangeWhateverTheTagsLeaveOut) {
     // Colour bars carried into HLG and PQ: shown as the SDR bars they came
     // from, within what the tone curve changes, and far from the washed-out
-    // picture of a plain conversion.
+    // picture of a plain conversion. A clip that tags only its transfer, as
+    // phones and `ffmpeg -color_trc` alone write it, or leaves out the
+    // primaries or the matrix, is read with BT.2020's as players read it:
+    // the same picture as when fully tagged.
     QTemporaryDir folder;
     const std::string dir = folder.path().toStdString();
     const std::string sdr = dir + "/sdr.mp4";
     ASSERT_TRUE(runFfmpeg("-f lavfi -i smptehdbars=size=1280x720:rate=30:duration=0.1 -vf "
                           "scale=out_color_matrix=bt709:out_range=tv -pix_fmt yuv420p -c:v libx264 "
-                          "-qp 0 -colorspace bt709 " + sdr));
+                          "-qp 0 -colorspace bt709 " +
+                          sdr));
     const QImage original = firstPicture(sdr);
+    const std::pair<const char*, const char*> partialTags[] = {
+        {"_transfer_only", ""},
+        {"_no_matrix", "-color_primaries bt2020"},
+        {"_no_primaries", "-colorspace bt2020nc"}};
     for (const char* transfer : {"arib-std-b67", "smpte2084"}) {
         SCOPED_TRACE(transfer);
-        const std::string hdr = dir + "/" + transfer + ".mp4";
-        ASSERT_TRUE(runFfmpeg("-i " + sdr + " -vf zscale=tin=bt709:min=bt709:pin=bt709:rin=tv:t=" +
-                              transfer +
-                              ":m=bt2020nc:p=bt2020:r=tv:npl=100,format=yuv420p10le -c:v libx265 "
-                              "-x265-params log-level=none:lossless=1 -color_trc " + transfer +
-                              " -colorspace bt2020nc -color_primaries bt2020 " + hdr));
+        const auto encode = [&](const std::string& name, const std::string& tags) {
+            const std::string file = dir + "/" + transfer + name + ".mp4";
+            EXPECT_TRUE(runFfmpeg("-i " + sdr +
+                                  " -vf zscale=tin=bt709:min=bt709:pin=bt709:rin=tv:t=" + transfer +
+                                  ":m=bt2020nc:p=bt2020:r=tv:npl=100,format=yuv420p10le -c:v "
+                                  "libx265 -x265-params log-level=none:lossless=1 -color_trc " +
+                                  transfer + " " + tags + " " + file));
+            return file;
+        };
+        const std::string hdr = encode("", "-colorspace bt2020nc -color_primaries bt2020");
         const QImage mapped = firstPicture(hdr);
-        const QImage plain = ffmpegPicture(hdr, "scale=in_color_matrix=bt2020:in_range=tv",
-                                           mapped.size());
+        const QImage plain =
+            ffmpegPicture(hdr, "scale=in_color_matrix=bt2020:in_range=tv", mapped.size());
         const double toneMapped = psnr(mapped, original);
         EXPECT_GT(toneMapped, 25);
         EXPECT_GT(toneMapped, psnr(plain, original) + 3);
+        for (const auto& [name, tags] : partialTags) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(firstPicture(encode(name, tags)), mapped);
+        }
+    }
+}
+
+TEST(Colours, ToneMapsHdrAtTheSizeThePictureIsDrawn) {
+    // The tone map works on the pixels drawn: a picture asked for small
+    // comes tone-mapped at that size, as the full-size one scaled down (a
+    // different filter, so not to the last bit of the test pattern's fine
+    // lines).
+    for (const char* name : {"hlg_transfer_only.mp4", "pq_no_matrix.mp4"}) {
+        SCOPED_TRACE(name);
+        const auto container = Container::open(fixture(name));
+        const VideoReader reader(container, *container->video());
+        const FramePtr full = reader.framesFrom(0)->pull();
+        const FramePtr small = reader.framesFrom(0, QSize(160, 120))->pull();
+        ASSERT_TRUE(full && small);
+        ASSERT_EQ(small->image.size(), QSize(160, 120));
+        const QImage expected =
+            full->image.scaled(160, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        EXPECT_GT(psnr(small->image, expected), 25);
     }
 }

@@ -3,6 +3,7 @@
 #include "finders.h"
 #include "fixtures.h"
 #include "heic_fixture.h"
+#include "image_decode.h"
 #include "import.h"
 #include "item_time.h"
 #include "probe.h"
@@ -12,9 +13,15 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cstdint>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +37,34 @@ std::filesystem::path heicFixture() {
         EXPECT_TRUE(writeHeic(path, 64, 40));
     }
     return path;
+}
+
+// The most memory `work` adds at its peak, run in a child process so that
+// nothing else this process holds counts.
+std::size_t peakBytesAddedBy(const std::function<void()>& work) {
+    int channel[2];
+    if (pipe(channel) != 0) return SIZE_MAX;
+    const pid_t child = fork();
+    if (child == 0) {
+        const auto resident = [] {
+            long pages = 0, size = 0;
+            std::ifstream("/proc/self/statm") >> size >> pages;
+            return static_cast<std::size_t>(pages) * sysconf(_SC_PAGESIZE);
+        };
+        const std::size_t before = resident();
+        work();
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const std::size_t added = static_cast<std::size_t>(usage.ru_maxrss) * 1024 - before;
+        const ssize_t written = write(channel[1], &added, sizeof added);
+        _exit(written == sizeof added ? 0 : 1);
+    }
+    close(channel[1]);
+    std::size_t added = SIZE_MAX;
+    if (read(channel[0], &added, sizeof added) != sizeof added) added = SIZE_MAX;
+    close(channel[0]);
+    waitpid(child, nullptr, 0);
+    return added;
 }
 
 const MediaItem& mediaItem(const Project& project, std::size_t track, std::size_t index) {
@@ -62,6 +97,8 @@ TEST(ProbeFile, FillsTheRecordForEachKindOfFile) {
         {fixture("vp9_opus.webm"), "video", "vp9", 320, 240, true, true},
         {fixture("rotated.mp4"), "video", "avc", 240, 320, false, true},
         {fixture("prores.mov"), "video", "prores", 160, 120, false, true},
+        {fixture("hlg_transfer_only.mp4"), "video", "hevc", 320, 240, false, true},
+        {fixture("pq_no_matrix.mp4"), "video", "hevc", 320, 240, false, true},
         {fixture("tone.flac"), "audio", "flac", {}, {}, true, false},
         {fixture("tone.m4a"), "audio", "aac", {}, {}, true, false},
         {fixture("alpha.png"), "image", {}, 64, 48, {}, true},
@@ -100,9 +137,9 @@ TEST(ProbeFile, DecodesBigPhotosScaledToTheLongestSideKept) {
         const char* size;
         int width, height;
     };
-    for (const Case c : {Case{"grande.jpg", "8000x8000", 4096, 4096},
-                         Case{"ancha.png", "9000x4500", 4096, 2048},
-                         Case{"pequena.jpg", "4000x3000", 4000, 3000}}) {
+    for (const Case c :
+         {Case{"grande.jpg", "8000x8000", 4096, 4096}, Case{"ancha.png", "9000x4500", 4096, 2048},
+          Case{"pequena.jpg", "4000x3000", 4000, 3000}}) {
         SCOPED_TRACE(c.name);
         const std::string path = dir + "/" + c.name;
         ASSERT_TRUE(runFfmpeg(std::string("-f lavfi -i color=c=orange:size=") + c.size +
@@ -115,9 +152,37 @@ TEST(ProbeFile, DecodesBigPhotosScaledToTheLongestSideKept) {
     }
 }
 
+TEST(ProbeFile, DecodesALargeHeicPhotoStraightToTheSizeKept) {
+    // A 48 MP phone photo comes at 4096 px in libheif's own colours, without
+    // a full-size RGB copy on the way: beyond the decoder's own work (about
+    // 210 MB for this one picture) it takes little more than what it keeps,
+    // where a decoding to full-size RGBA took some 450 MB in all.
+    QTemporaryDir folder;
+    const auto path = std::filesystem::path(folder.path().toStdString()) / "grande.heic";
+    ASSERT_TRUE(writeHeic(path, 8064, 6048));
+    EXPECT_LT(peakBytesAddedBy([&] { decodeImage(path); }), 300u << 20);
+    const QImage ours = decodeImage(path);
+    ASSERT_EQ(ours.size(), QSize(4096, 3072));
+    const QImage theirs = readHeicWithLibheif(path).scaled(ours.size(), Qt::IgnoreAspectRatio,
+                                                           Qt::SmoothTransformation);
+    EXPECT_GT(psnr(ours, theirs), 40);
+}
+
 TEST(ProbeFile, TakesTheThumbnailOneSecondInOrAtAThird) {
     EXPECT_DOUBLE_EQ(thumbnailTime(*Container::open(fixture("clip_h264.mp4"))), 1.0);
     EXPECT_NEAR(thumbnailTime(*Container::open(fixture("silent.mp4"))), 0.4 / 3, 1e-3);
+    EXPECT_NEAR(thumbnailTime(*Container::open(fixture("late_start.mp4"))), 5.978, 1e-3);
+}
+
+TEST(ProbeFile, KeepsTheLeadingEmptyTimeInTheLength) {
+    const std::pair<const char*, double> cases[] = {
+        {"late_start.mp4", 8}, {"stream.ts", 4.41}, {"tone.mp3", 2.04}};
+    for (const auto& [name, seconds] : cases) {
+        const ProbeResult probed = probeFile(pickFile(fixture(name)));
+        ASSERT_TRUE(probed.media.durationUs) << name;
+        EXPECT_NEAR(*probed.media.durationUs / 1e6, seconds, 0.002) << name;
+        EXPECT_EQ(probed.media.thumb.has_value(), probed.media.kind == "video") << name;
+    }
 }
 
 TEST(ProbeBatch, GivesEveryWarningTextAndSkipsTheFile) {
@@ -129,6 +194,10 @@ TEST(ProbeBatch, GivesEveryWarningTextAndSkipsTheFile) {
                        "equipo no lee."},
         {"notes.mov", "No pudimos abrir \"notes.mov\": parece dañado o en un formato que este "
                       "equipo no lee."},
+        // A video track from which no picture decodes, with sound or not.
+        {"no_key_pictures.mp4",
+         "No pudimos leer el video de \"no_key_pictures.mp4\" (avc) en este equipo."},
+        {"noise.avi", "No pudimos leer el video de \"noise.avi\" (mpeg4) en este equipo."},
     };
     for (const auto& [name, warning] : cases) {
         const ProbedBatch batch = probeBatch({pickFile(fixture(name))}, ImportTarget::main);
@@ -330,7 +399,8 @@ TEST(ImportCopies, QuittingDuringALargeCopyEndsPromptlyAndLeavesNoPartialFile) {
             store->copyMedia("p1", path, source, replyContext, std::move(reply),
                              std::move(cancelled));
         },
-        {pickFile(big)}, 0, ImportTarget::main, &context, [&](ImportResult r) {
+        {pickFile(big)}, 0, ImportTarget::main, &context,
+        [&](ImportResult r) {
             result = std::move(r);
             loop.quit();
         });

@@ -9,20 +9,35 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace ruvo;
 
 TEST(PictureBuffers, NoWidthWritesPastItsPicture) {
-    const auto container = Container::open(fixture("portrait_h264.mp4"));
-    const VideoReader reader(container, *container->video());
-    // The clip's own 360 px, then covers that give 300, 312 and 333 px.
-    for (const QSize cover : {QSize(), QSize(300, 1), QSize(312, 1), QSize(333, 1)}) {
-        SCOPED_TRACE(cover.width());
-        const auto sequence = reader.framesFrom(0, cover);
-        for (int i = 0; i < 40; ++i) {
-            const FramePtr frame = sequence->pull();
-            ASSERT_TRUE(frame);
-            EXPECT_EQ(frame->image.width(), cover.isValid() ? cover.width() : 360);
-            EXPECT_EQ(frame->image.bytesPerLine() % 64, 0);
+    // Each clip's own width, then covers that give widths swscale's vector
+    // code does not divide evenly; the HLG clip is tone-mapped at those.
+    struct Clip {
+        const char* name;
+        int width;
+        std::vector<int> covers;
+    };
+    const Clip clips[] = {{"portrait_h264.mp4", 360, {300, 312, 333}},
+                          {"hlg_transfer_only.mp4", 320, {300, 301, 313}}};
+    for (const Clip& clip : clips) {
+        const auto container = Container::open(fixture(clip.name));
+        const VideoReader reader(container, *container->video());
+        std::vector<QSize> covers = {QSize()};
+        for (const int width : clip.covers)
+            covers.push_back(QSize(width, 1));
+        for (const QSize cover : covers) {
+            SCOPED_TRACE(std::string(clip.name) + " " + std::to_string(cover.width()));
+            const auto sequence = reader.framesFrom(0, cover);
+            for (int i = 0; i < 30; ++i) {
+                const FramePtr frame = sequence->pull();
+                ASSERT_TRUE(frame);
+                EXPECT_EQ(frame->image.width(), cover.isValid() ? cover.width() : clip.width);
+                EXPECT_EQ(frame->image.bytesPerLine() % 64, 0);
+            }
         }
     }
 }

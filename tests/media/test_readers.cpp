@@ -65,41 +65,48 @@ TEST(Container, FirstTimestampIsTheEarliestTrackStart) {
     EXPECT_NEAR(*late->video()->firstTime, 0.52, 0.02);
 }
 
-TEST(Container, TimesCountFromTheFilesStart) {
-    // As the ffmpeg command line counts them: an MP3's encoder delay is not
-    // leading silence, a transport stream's 1.4 s start is not a pause, and
-    // a track that starts after the other keeps its offset.
+TEST(Container, TimesStayOnTheContainersTimeline) {
+    // An MP3's encoder delay is the decoder's to skip, not leading silence;
+    // every other file keeps its leading empty time: a track that starts
+    // after the other, both tracks starting 5 s in, a transport stream's
+    // first timestamp 1.4 s in. The length is the latest end from 0.
     QTemporaryDir folder;
     const std::string dir = folder.path().toStdString();
-    const std::string sources = "-f lavfi -i testsrc2=size=160x120:rate=30:duration=2 -f lavfi "
-                                "-i sine=sample_rate=48000:duration=2 ";
-    ASSERT_TRUE(runFfmpeg(sources + "-filter_complex [1:a]asetpts=PTS+0.3/TB[a] -map 0:v -map "
-                                    "[a] -c:v libx264 -preset ultrafast -c:a flac " +
+    ASSERT_TRUE(runFfmpeg("-f lavfi -i testsrc2=size=160x120:rate=30:duration=2 -f lavfi -i "
+                          "sine=sample_rate=48000:duration=2 -filter_complex "
+                          "[1:a]asetpts=PTS+0.3/TB[a] -map 0:v -map [a] -c:v libx264 -preset "
+                          "ultrafast -c:a flac " +
                           dir + "/late_sound.mkv"));
-    ASSERT_TRUE(runFfmpeg(sources + "-c:v libx264 -preset ultrafast -c:a mp2 " + dir +
-                          "/stream.ts"));
     struct Case {
         std::string file;
         double video, audio; // first frame and first chunk; -1 without the track
-        double duration;
+        double first, duration;
     };
     const Case cases[] = {
-        {fixture("tone.mp3"), -1, 0, 2.04},
-        {fixture("late_video.mkv"), 0.52, 0, 3.02},
-        {dir + "/late_sound.mkv", 0, 0.3, 2.3},
+        {fixture("tone.mp3"), -1, 0, 0, 2.04},
+        {fixture("late_video.mkv"), 0.521, 0, 0, 3.021},
+        {dir + "/late_sound.mkv", 0, 0.3, 0, 2.3},
+        // The AAC encoder's priming starts the sound 21 ms early.
+        {fixture("late_start.mp4"), 5, 4.978, 4.978, 8},
         // The muxer starts the sound 10 ms before the pictures.
-        {dir + "/stream.ts", 0.01, 0, 2.01},
+        {fixture("stream.ts"), 1.41, 1.4, 1.4, 4.41},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const auto container = Container::open(c.file);
-        EXPECT_NEAR(container->duration(), c.duration, 0.01);
+        EXPECT_NEAR(container->duration(), c.duration, 0.002);
+        EXPECT_NEAR(container->firstTimestamp(), c.first, 0.002);
         if (c.video >= 0) {
             const VideoReader reader(container, *container->video());
-            EXPECT_NEAR(reader.framesFrom(0)->pull()->timestamp, c.video, 0.002);
+            const FramePtr frame = reader.framesFrom(0)->pull();
+            ASSERT_TRUE(frame);
+            EXPECT_NEAR(frame->timestamp, c.video, 0.002);
+            EXPECT_FALSE(reader.frameAt(c.video - 0.01));
         }
         const AudioReader reader(container, *container->audio());
-        EXPECT_NEAR(reader.chunks(0, 1)->pull()->timestamp, c.audio, 0.002);
+        const ChunkPtr chunk = reader.chunks(0, c.audio + 1)->pull();
+        ASSERT_TRUE(chunk);
+        EXPECT_NEAR(chunk->timestamp, c.audio, 0.002);
     }
 }
 
@@ -208,8 +215,8 @@ TEST(VideoReader, ScalesPicturesDownToCoverTheSizeTheyAreDrawnAt) {
         ASSERT_TRUE(small);
         EXPECT_EQ(QSize(small->width(), small->height()), c.upright) << c.cover.width();
         EXPECT_NEAR(small->timestamp, full->timestamp, 1e-9);
-        const QImage expected = full->upright().scaled(c.upright, Qt::IgnoreAspectRatio,
-                                                       Qt::SmoothTransformation);
+        const QImage expected =
+            full->upright().scaled(c.upright, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const QImage got = small->upright();
         double difference = 0;
         for (int y = 0; y < got.height(); ++y)

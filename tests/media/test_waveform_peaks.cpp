@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -39,6 +40,18 @@ TEST(WaveformPeaks, TwoHundredPeaksPerSecondOfTheDecodedSound) {
             EXPECT_LE(peaks.values[i], 2) << name << " " << i;
         for (std::size_t i = 230; i < 380; ++i)
             EXPECT_NEAR(peaks.values[i], 128, 6) << name << " " << i;
+    }
+}
+
+TEST(WaveformPeaks, SoundThatStartsLateLinesUpWithItsFile) {
+    const std::pair<const char*, double> cases[] = {{"late_start.mp4", 4.978}, {"stream.ts", 1.4}};
+    for (const auto& [name, start] : cases) {
+        const WaveformPeaks peaks = computeWaveformPeaks(fixture(name));
+        const auto heard = std::find_if(peaks.values.begin(), peaks.values.end(),
+                                        [](std::uint8_t value) { return value > 0; });
+        EXPECT_NEAR(static_cast<double>(heard - peaks.values.begin()) / peaks.perSecond, start,
+                    0.01)
+            << name;
     }
 }
 
