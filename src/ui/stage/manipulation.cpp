@@ -207,11 +207,13 @@ void Manipulation::wheel(bool up, bool shift) {
     // a multiple of 90 degrees.
     if (m_wheelTurn.id != *selected) m_wheelTurn = {*selected, from->rotation, 0};
     Transform next = *from;
+    // Turning the wheel up enlarges, as it zooms the timeline in; with Shift,
+    // turning it down turns the item clockwise.
     if (shift) {
-        m_wheelTurn.degrees += up ? kWheelRotationStep : -kWheelRotationStep;
+        m_wheelTurn.degrees += up ? -kWheelRotationStep : kWheelRotationStep;
         next.rotation = snapRotation(m_wheelTurn.from + m_wheelTurn.degrees);
     } else
-        next.scale = clampScale(up ? from->scale / kWheelScaleStep : from->scale * kWheelScaleStep);
+        next.scale = clampScale(up ? from->scale * kWheelScaleStep : from->scale / kWheelScaleStep);
     setTransform(*selected, next);
 }
 

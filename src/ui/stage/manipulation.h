@@ -51,7 +51,7 @@ class Manipulation {
     void moveCorner(int pointer, QPointF at);
     void releaseCorner(int pointer);
 
-    // One wheel step; `up` for a positive vertical delta.
+    // One wheel step; `up` when the wheel turned away from the user.
     void wheel(bool up, bool shift);
 
     bool verticalGuide() const { return m_verticalGuide; }

@@ -234,7 +234,7 @@ TEST_F(Stage, TheCornerHandleScalesAndTurnsAboutTheBoxCentre) {
 TEST_F(Stage, AWheelBurstIsOneStepWhenItsTimerFires) {
     store.select(s.title);
     for (int i = 0; i < 5; ++i)
-        m->wheel(false, false);
+        m->wheel(true, false);
     EXPECT_NEAR(transform(s.title).scale, std::pow(1.05, 5), 1e-12);
     EXPECT_EQ(wheelTimer->starts, 5);
     EXPECT_EQ(steps(), 0u);
@@ -243,11 +243,11 @@ TEST_F(Stage, AWheelBurstIsOneStepWhenItsTimerFires) {
 
     // Turning counts from the burst's start, so steps of 3 degrees leave the
     // snap band around 0 instead of falling back into it one by one.
-    m->wheel(true, true);
+    m->wheel(false, true);
     EXPECT_NEAR(transform(s.title).rotation, 0, 1e-12);
-    m->wheel(true, true);
+    m->wheel(false, true);
     EXPECT_NEAR(transform(s.title).rotation, 6, 1e-12);
-    m->wheel(true, false);
+    m->wheel(false, false);
     EXPECT_NEAR(transform(s.title).scale, std::pow(1.05, 4), 1e-12);
     wheelTimer->fire();
     EXPECT_EQ(steps(), 2u);
@@ -260,34 +260,34 @@ TEST_F(Stage, TheWheelTurnsWithTheSnapAndKeepsTheScaleRange) {
     store.select(s.title);
     const std::pair<bool, double> turns[] = {{false, 0}, {false, -6}, {true, 0}, {true, 0}};
     for (const auto& [up, rotation] : turns) {
-        m->wheel(up, true);
+        m->wheel(!up, true);
         EXPECT_DOUBLE_EQ(transform(s.title).rotation, rotation);
     }
     for (int i = 0; i < 31; ++i)
-        m->wheel(true, true);
+        m->wheel(false, true);
     EXPECT_DOUBLE_EQ(transform(s.title).rotation, 90); // 93 snaps to 90
-    m->wheel(true, true);
+    m->wheel(false, true);
     EXPECT_DOUBLE_EQ(transform(s.title).rotation, 96);
     for (int i = 0; i < 80; ++i)
-        m->wheel(true, false);
+        m->wheel(false, false);
     EXPECT_DOUBLE_EQ(transform(s.title).scale, 0.08);
     wheelTimer->fire();
     EXPECT_EQ(steps(), 1u);
 }
 
 TEST_F(Stage, TheWheelNeedsASelectionAndNoPlayback) {
-    m->wheel(false, false);
+    m->wheel(true, false);
     EXPECT_FALSE(wheelTimer->pending);
     store.select(s.title);
     store.setPlaying(true);
-    m->wheel(false, false);
+    m->wheel(true, false);
     EXPECT_FALSE(wheelTimer->pending);
     EXPECT_DOUBLE_EQ(transform(s.title).scale, 1);
 }
 
 TEST_F(Stage, LeavingEndsAnOpenBurstAndGestureAsSteps) {
     store.select(s.title);
-    m->wheel(false, false);
+    m->wheel(true, false);
     m->press(-1, centreOf(s.title));
     m->move(-1, centreOf(s.title) + QPointF(0, 27));
     m.reset();
@@ -296,7 +296,7 @@ TEST_F(Stage, LeavingEndsAnOpenBurstAndGestureAsSteps) {
 
 TEST_F(Stage, ACommitNeverLandsOnAnotherProject) {
     store.select(s.title);
-    m->wheel(false, false);
+    m->wheel(true, false);
     store.open(Snapshot(stageProject().project));
     wheelTimer->fire();
     EXPECT_EQ(steps(), 0u);

@@ -64,11 +64,11 @@ TEST_F(Controller, StepsOncePerWheelNotchVerticalElseSideways) {
     controller.setViewerSize({282, 492});
     store.select(s.title);
     const std::tuple<double, double, double> wheels[] = {
-        {0, -120, 1.05},         {-120, 0, 1.05 * 1.05}, {0, 0, 1.05 * 1.05},
-        {120, 120, 1.05},        {0, -40, 1.05},         {0, -40, 1.05},
-        {0, -40, 1.05 * 1.05},   // three parts of a notch make one step
-        {0, -80, 1.05 * 1.05},   {0, 60, 1.05 * 1.05},   // turning back starts afresh
-        {0, 60, 1.05},           {0, -360, std::pow(1.05, 4)}};
+        {0, 120, 1.05},          {120, 0, 1.05 * 1.05},  {0, 0, 1.05 * 1.05},
+        {-120, -120, 1.05},      {0, 40, 1.05},          {0, 40, 1.05},
+        {0, 40, 1.05 * 1.05},    // three parts of a notch make one step
+        {0, 80, 1.05 * 1.05},    {0, -60, 1.05 * 1.05},  // turning back starts afresh
+        {0, -60, 1.05},          {0, 360, std::pow(1.05, 4)}};
     for (const auto& [dx, dy, scale] : wheels) {
         controller.wheel(dx, dy, false);
         EXPECT_NEAR(transform(s.title).scale, scale, 1e-12) << dx << dy;

@@ -110,7 +110,7 @@ class StageSceneTest : public QObject {
         const QSizeF start = drawnBox(stage).size();
         QElapsedTimer clock;
         for (int i = 0; i < 5; ++i) {
-            stage.wheel({200, 515}, -120);
+            stage.wheel({200, 515}, 120); // up: larger
             clock.start();
             QTest::qWait(50);
         }
@@ -121,8 +121,9 @@ class StageSceneTest : public QObject {
         QVERIFY(clock.elapsed() >= 400);
         QVERIFY(clock.elapsed() < 1000);
 
-        stage.wheel({200, 515}, 120, Qt::ShiftModifier);
-        stage.wheel({200, 515}, 120, Qt::ShiftModifier);
+        // Down with Shift: clockwise.
+        stage.wheel({200, 515}, -120, Qt::ShiftModifier);
+        stage.wheel({200, 515}, -120, Qt::ShiftModifier);
         QCOMPARE(stage.transform(stage.made.title).rotation, 6.0);
         QCOMPARE(drawnBox(stage).isValid(), true);
         QCOMPARE(stage.item("selectionBox")->rotation(), 6.0);
