@@ -9,6 +9,7 @@
 #include "paths.h"
 #include "quit_on_signal.h"
 #include "quit_signals.h"
+#include "run_command.h"
 #include "spanish_translations.h"
 
 #include <QApplication>
@@ -24,11 +25,10 @@
 Q_IMPORT_QML_PLUGIN(RuvoPlugin)
 
 int main(int argc, char** argv) {
+    if (const auto code = ruvo::cli::runSubcommand(argc, argv)) return *code;
     // Widgets, for the native save dialog.
     QApplication application(argc, argv);
-    QCoreApplication::setOrganizationDomain(QStringLiteral("ruvo.app"));
-    QCoreApplication::setApplicationName(QStringLiteral("Ruvo"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+    ruvo::host::setApplicationIdentity();
     // The task switcher matches the window to the menu entry by this name,
     // and shows the installed theme icon, or the program's own copy.
     QGuiApplication::setDesktopFileName(QStringLiteral("app.ruvo.Ruvo"));

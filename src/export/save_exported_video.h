@@ -52,6 +52,11 @@ SaveHost desktopSaveHost(const host::Paths& paths, const host::FileService& file
 // percent-decoded, or unchanged when it does not decode.
 QString savedLabel(const QString& chosen, const QString& fileName);
 
+// Writes the bytes at a path the user chose, wherever it lies, through a
+// temporary file in its folder, so that a failure keeps the video that was
+// there. Throws what writing throws.
+void writeChosenFile(const std::filesystem::path& path, const VideoBytes& bytes);
+
 // Offers bytes under fileName and later calls done with the label of where
 // they went, or with nothing when the user cancelled the dialog (nothing is
 // written then). A failure of the fallback reaches failed with its message.
