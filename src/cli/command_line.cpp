@@ -3,6 +3,7 @@
 #include "micros.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <charconv>
@@ -51,7 +52,8 @@ void expectPositional(const Arguments& arguments, std::size_t least, std::size_t
 std::string oneOf(const std::string& option, const std::string& value,
                   const std::vector<std::string>& allowed) {
     if (std::find(allowed.begin(), allowed.end(), value) != allowed.end()) return value;
-    throw UsageError(fmt::format("--{} no admite {}", option, value));
+    throw UsageError(
+        fmt::format("--{} no admite {} (usa {})", option, value, fmt::join(allowed, ", ")));
 }
 
 double parseTime(const std::string& text) {

@@ -18,5 +18,6 @@ int probeCommand(const Words& words);
 int newCommand(const host::Paths& paths, const Words& words);
 int exportCommand(const host::Paths& paths, const Words& words);
 int stillCommand(const host::Paths& paths, const Words& words);
+int captionsCommand(const host::Paths& paths, const Words& words);
 
 } // namespace ruvo::cli

@@ -42,6 +42,13 @@ const std::map<std::string, Subcommand>& subcommands() {
           "Escribe, en una línea JSON por archivo, lo que la importación decide: tipo, duración, "
           "tamaño, giro, cuadros por segundo y sonido, o el motivo del rechazo.",
           [](const host::Paths&, const Words& words) { return probeCommand(words); }}},
+        {"captions",
+         {"ruvo captions PROYECTO [--language es|en|pt|auto] [--style ID] [--srt ARCHIVO] "
+          "[--vtt ARCHIVO] [--install]",
+          "Genera los subtítulos del proyecto con el modelo de voz (lo descarga solo si falta) y "
+          "los escribe en SRT o WebVTT; con --install los pone en el proyecto, en un solo "
+          "cambio guardado.",
+          captionsCommand}},
         {"new",
          {"ruvo new --format 9:16|16:9|1:1|4:5 [--name NOMBRE] ARCHIVO...",
           "Crea un proyecto con los archivos puestos como los pone la importación, y escribe su "
@@ -94,7 +101,10 @@ std::optional<int> runSubcommand(int argc, char** argv) {
     }
     // No window: drawing and fonts need no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
+    // Qt takes words such as --style and --platform for itself: it gets none.
+    const Words words(argv + 2, argv + argc);
+    int qtArgc = 1;
+    QGuiApplication application(qtArgc, argv);
     host::setApplicationIdentity();
     // Before any drawing thread starts.
     render::ensureFonts();
@@ -106,7 +116,7 @@ std::optional<int> runSubcommand(int argc, char** argv) {
         printOverview(stdout);
         return kSucceeded;
     }
-    return runOne(found->second, Words(argv + 2, argv + argc));
+    return runOne(found->second, words);
 }
 
 } // namespace ruvo::cli
