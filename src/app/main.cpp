@@ -33,9 +33,9 @@ namespace {
 // The files or the project folder the program was started with (by a
 // file manager's "open with", say), as absolute paths; Qt has taken its own
 // options by now.
-std::vector<std::filesystem::path> pathsToOpen() {
+std::vector<std::filesystem::path> pathsToOpen(const QStringList& arguments) {
     std::vector<std::filesystem::path> paths;
-    for (const QString& argument : QCoreApplication::arguments().mid(1))
+    for (const QString& argument : arguments)
         paths.emplace_back(QFile::encodeName(QFileInfo(argument).absoluteFilePath()).toStdString());
     return paths;
 }
@@ -66,9 +66,13 @@ int main(int argc, char** argv) {
     QGuiApplication::setWindowIcon(
         QIcon::fromTheme(QStringLiteral("app.ruvo.Ruvo"), QIcon(QStringLiteral(":/app/ruvo.svg"))));
     ruvo::installSpanishTranslations(application);
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    for (const QString& argument : arguments)
+        if (argument.startsWith(QLatin1Char('-')))
+            return ruvo::cli::refuseUnknownOption(argument.toStdString());
     try {
         const auto paths = ruvo::host::Paths::forUser();
-        const std::vector<std::filesystem::path> toOpen = pathsToOpen();
+        const std::vector<std::filesystem::path> toOpen = pathsToOpen(arguments);
         // A program already open on this folder shows its window instead,
         // with these files; one that does not answer soon holds a stale
         // lock, taken over below.

@@ -93,11 +93,11 @@ std::optional<int> runSubcommand(int argc, char** argv) {
     const std::string first = argv[1];
     const auto found = subcommands().find(first);
     const bool general = first == "--help" || first == "-h" || first == "--version";
+    // Other words are for the window, with Qt's own options, which take one
+    // dash; what Qt leaves is refused there.
     if (found == subcommands().end() && !general) {
-        if (!first.starts_with("-")) return std::nullopt;
-        std::fprintf(stderr, "ruvo: opción desconocida: %s\n", first.c_str());
-        printOverview(stderr);
-        return kWrongUsage;
+        if (first.starts_with("--")) return refuseUnknownOption(first);
+        return std::nullopt;
     }
     // No window: drawing and fonts need no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -117,6 +117,12 @@ std::optional<int> runSubcommand(int argc, char** argv) {
         return kSucceeded;
     }
     return runOne(found->second, words);
+}
+
+int refuseUnknownOption(const std::string& word) {
+    std::fprintf(stderr, "ruvo: opción desconocida: %s\n", word.c_str());
+    printOverview(stderr);
+    return kWrongUsage;
 }
 
 } // namespace ruvo::cli

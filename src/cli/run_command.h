@@ -4,6 +4,7 @@
 // anything else is for the window.
 
 #include <optional>
+#include <string>
 
 namespace ruvo::cli {
 
@@ -11,5 +12,9 @@ namespace ruvo::cli {
 // window starts then). Makes its own QGuiApplication, on the offscreen
 // platform unless another is asked for.
 std::optional<int> runSubcommand(int argc, char** argv);
+
+// Says that the window takes no such option, with the usage; gives the exit
+// code.
+int refuseUnknownOption(const std::string& word);
 
 } // namespace ruvo::cli

@@ -40,7 +40,22 @@ std::string mediaExtension(std::string_view name) {
     return kept;
 }
 
+namespace {
+
+FileDecision unreadable(const PickedFile& file) {
+    return {std::nullopt,
+            fmt::format(
+                "No pudimos abrir \"{}\": parece dañado o en un formato que este equipo no lee.",
+                file.name)};
+}
+
+} // namespace
+
 FileDecision decideFile(const PickedFile& file) {
+    // A name given on a command line may be missing or a folder, which has
+    // no size to call empty.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file.path, error)) return unreadable(file);
     if (file.size == 0)
         return {std::nullopt,
                 fmt::format("\"{}\" está vacío (0 bytes). Elige otro archivo.", file.name)};
@@ -50,11 +65,7 @@ FileDecision decideFile(const PickedFile& file) {
         probed.media.path = fmt::format("media/{}.{}", probed.media.id, mediaExtension(file.name));
         return {std::move(probed.media), {}};
     } catch (const std::exception&) {
-        return {
-            std::nullopt,
-            fmt::format(
-                "No pudimos abrir \"{}\": parece dañado o en un formato que este equipo no lee.",
-                file.name)};
+        return unreadable(file);
     }
 }
 

@@ -31,6 +31,7 @@ TEST(CommandLine, AnswersUsageHelpAndVersionWithTheirCodes) {
         {{"captions", "p", "--style", "x", "--install"}, 2, "--style no admite x (usa karaoke,"},
         {{"captions", "p", "--language", "fr", "--install"}, 2, "--language no admite fr"},
         {{"--nada"}, 2, "opción desconocida: --nada"},
+        {{"-x", "clip.mp4"}, 2, "opción desconocida: -x"},
         {{"export"}, 2, "uso: ruvo export"},
         {{"export", "p", "o.mp4", "--quality", "8k"}, 2, "--quality no admite 8k"},
         {{"export", "p", "o.mp4", "--fps", "24"}, 2, "--fps no admite 24"},
@@ -79,6 +80,9 @@ TEST(Probe, PrintsWhatTheImportDecidesForEachFile) {
         {"empty.mp4", {{"refusal", "\"empty.mp4\" está vacío (0 bytes). Elige otro archivo."}}},
         {"notes.mov",
          {{"refusal", "No pudimos abrir \"notes.mov\": parece dañado o en un formato que este "
+                      "equipo no lee."}}},
+        {"falta.mp4",
+         {{"refusal", "No pudimos abrir \"falta.mp4\": parece dañado o en un formato que este "
                       "equipo no lee."}}},
     };
     QStringList files;
