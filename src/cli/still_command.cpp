@@ -26,11 +26,11 @@ class StillSurface final : public PreviewSurface {
     void cancelRefresh(int) override {}
     void present(const QImage& frame) override {
         drawn = frame.copy();
-        emitted();
+        presented();
     }
 
     QImage drawn;
-    std::function<void()> emitted = [] {};
+    std::function<void()> presented = [] {};
 
   private:
     int m_width;
@@ -43,7 +43,7 @@ QImage drawStill(MediaSources& sources, const Snapshot& project, Micros t, int w
     player.setSurface(&surface);
     std::string error;
     QEventLoop loop;
-    surface.emitted = [&loop] { loop.quit(); };
+    surface.presented = [&loop] { loop.quit(); };
     player.renderStill(project, t, [&](const std::string& failure) {
         error = failure;
         loop.quit();
