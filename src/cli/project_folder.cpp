@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <cstdio>
+
 namespace ruvo::cli {
 
 namespace fs = std::filesystem;
@@ -43,8 +45,13 @@ OpenProject openProject(const host::Paths& paths, const std::string& argument) {
     const auto read = await<Snapshot>([&](QObject* context, Reply<Snapshot> reply) {
         open.store->read(folder->filename().string(), context, std::move(reply));
     });
-    if (!read.ok())
-        throw Refused(fmt::format("No pudimos abrir el proyecto \"{}\": {}", argument, read.error));
+    if (!read.ok()) {
+        // The reader's own words name the library and the file: for the log.
+        std::fprintf(stderr, "[proyectos] %s\n", read.error.c_str());
+        throw Refused(fmt::format("No pudimos abrir el proyecto \"{}\": su archivo falta, está "
+                                  "dañado o no se puede leer.",
+                                  argument));
+    }
     open.project = *read.value;
     return open;
 }

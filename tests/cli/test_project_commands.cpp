@@ -81,6 +81,18 @@ TEST_F(ProjectCommands, AFailedExportKeepsTheFileThatWasThere) {
     EXPECT_EQ(fileContents(out("viejo.mp4")), "el video de antes");
 }
 
+TEST_F(ProjectCommands, AnUnreadableProjectIsRefusedInPlainWords) {
+    const fs::path folder = makeProject();
+    putFile(folder / "project.json", "{roto");
+    const ProgramRun run = runProgram(m_home.path(), {"still", QString::fromStdString(folder), "1",
+                                                      QString::fromStdString(out("c.png"))});
+    EXPECT_EQ(run.code, 1);
+    const std::string message = run.err.substr(run.err.rfind("No pudimos"));
+    EXPECT_EQ(message, "No pudimos abrir el proyecto \"" + folder.string() +
+                           "\": su archivo falta, está dañado o no se puede leer.\n");
+    EXPECT_FALSE(fs::exists(out("c.png")));
+}
+
 // The preview player's drawing of the frame at t, at a width of 320.
 QImage previewDrawing(const fs::path& folder, ruvo::Micros t) {
     class Surface final : public ruvo::PreviewSurface {
