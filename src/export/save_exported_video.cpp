@@ -106,6 +106,10 @@ SaveHost desktopSaveHost(const host::Paths& paths, const host::FileService& file
             [] { return std::chrono::system_clock::now(); }};
 }
 
+void writeChosenFile(const fs::path& path, const VideoBytes& bytes) {
+    host::FileService({path.parent_path()}).writeFileFromStream(path, bytes->reader());
+}
+
 QString savedLabel(const QString& chosen, const QString& fileName) {
     if (chosen.startsWith(QLatin1String("content://"))) {
         return chosen.contains(QLatin1String("downloads"))
@@ -121,11 +125,9 @@ void saveExportedVideo(const SaveHost& host, VideoBytes bytes, const QString& fi
     auto chosen = [host, bytes, fileName, done, failed](std::optional<fs::path> path) {
         if (!path) return done(std::nullopt);
         try {
-            // The user picked this file in the dialog: it is written
-            // wherever it lies, through a temporary file in its folder, so
-            // that a failure keeps the video that was there. The error names
-            // the file and says why.
-            host::FileService({path->parent_path()}).writeFileFromStream(*path, bytes->reader());
+            // The user picked this file in the dialog; the error names the
+            // file and says why.
+            writeChosenFile(*path, bytes);
         } catch (const std::exception& e) {
             return fallBack(host, bytes, fileName, "no se pudo escribir el archivo elegido,",
                             QString::fromUtf8(e.what()), done, failed);

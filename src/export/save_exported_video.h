@@ -53,6 +53,11 @@ SaveHost desktopSaveHost(const host::Paths& paths, const host::FileService& file
 // percent-decoded, or unchanged when it does not decode.
 QString savedLabel(const QString& chosen, const QString& fileName);
 
+// Writes the bytes at a path the user chose, wherever it lies, through a
+// temporary file in its folder, so that a failure keeps the video that was
+// there. Throws what writing throws.
+void writeChosenFile(const std::filesystem::path& path, const VideoBytes& bytes);
+
 // Where a saved video went.
 struct SavedVideo {
     // What the user is shown: see savedLabel, or the path in the

@@ -1,6 +1,7 @@
 #include "instance_channel.h"
 
 #include "host_error.h"
+#include "input_file.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -17,6 +18,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace ruvo::host {
@@ -24,6 +27,7 @@ namespace ruvo::host {
 namespace {
 
 constexpr QByteArrayView request = "ruvo mostrar 1\n";
+constexpr QByteArrayView openRequest = "ruvo abrir 1\n";
 constexpr QByteArrayView reply = "ok\n";
 // A peer that sends nothing, or something else, is dropped.
 constexpr auto idleLimit = std::chrono::seconds(2);
@@ -114,30 +118,108 @@ void InstanceServer::acceptPending() {
 void InstanceServer::serve(QLocalSocket* socket) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     QTimer::singleShot(idleLimit, socket, &QLocalSocket::abort);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-        if (socket->bytesAvailable() < request.size()) return;
-        const bool expected = socket->read(request.size()) == request;
-        if (expected) {
-            socket->write(reply.data(), reply.size());
-            socket->flush();
-        }
-        socket->disconnectFromServer();
-        if (expected) emit showRequested();
+    auto received = std::make_shared<QByteArray>();
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, received] {
+        if (socket->state() != QLocalSocket::ConnectedState) return; // answered
+        *received += socket->read(kMaxRequestBytes + 1 - received->size());
+        if (answer(socket, *received)) return;
+        // Neither a request nor the start of one, or more than one may be.
+        const qsizetype known = std::min(received->size(), openRequest.size());
+        if (received->size() > kMaxRequestBytes ||
+            (!request.startsWith(received->first(std::min(received->size(), request.size()))) &&
+             !openRequest.startsWith(received->first(known))))
+            socket->disconnectFromServer();
     });
 }
 
-bool askRunningInstanceToShow(const std::filesystem::path& appData,
-                              std::chrono::milliseconds timeout) {
+namespace {
+
+// The paths of a complete open request's body, or nothing while it is not
+// complete. A path that is empty ends the list.
+std::optional<std::vector<QByteArray>> requestedPaths(QByteArrayView body) {
+    std::vector<QByteArray> paths;
+    for (qsizetype start = 0;;) {
+        const qsizetype end = body.indexOf('\0', start);
+        if (end < 0) return std::nullopt;
+        if (end == start) return paths;
+        paths.emplace_back(body.sliced(start, end - start).toByteArray());
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+bool InstanceServer::answer(QLocalSocket* socket, const QByteArray& received) {
+    const bool show = received.startsWith(request);
+    std::optional<std::vector<QByteArray>> paths;
+    if (!show && received.startsWith(openRequest))
+        paths = requestedPaths(QByteArrayView(received).sliced(openRequest.size()));
+    if (!show && !paths) return false;
+    socket->write(reply.data(), reply.size());
+    socket->flush();
+    socket->disconnectFromServer();
+    if (show) {
+        emit showRequested();
+        return true;
+    }
+    QStringList openable;
+    for (const QByteArray& path : *paths) {
+        const std::filesystem::path named(path.toStdString());
+        if (openable.size() < kMaxPaths && named.is_absolute() && openablePath(named))
+            openable.append(QFile::decodeName(path));
+        else
+            std::fprintf(stderr, "[instancia] no se abre una ruta pedida: %s\n", path.constData());
+    }
+    emit openRequested(openable);
+    return true;
+}
+
+bool openablePath(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::filesystem::path file =
+        std::filesystem::is_directory(path, error) ? path / "project.json" : path;
+    try {
+        // Opened without blocking: a named pipe or a device is refused.
+        InputFile{file};
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+namespace {
+
+bool ask(const std::filesystem::path& appData, const QByteArray& message,
+         std::chrono::milliseconds timeout) {
     const QDeadlineTimer deadline(timeout);
     QLocalSocket socket;
     socket.connectToServer(socketName(appData));
     if (!socket.waitForConnected(int(deadline.remainingTime()))) return false;
-    socket.write(request.data(), request.size());
+    socket.write(message);
     if (!socket.waitForBytesWritten(int(deadline.remainingTime()))) return false;
     QByteArray answer;
     while (answer.size() < reply.size() && socket.waitForReadyRead(int(deadline.remainingTime())))
         answer += socket.read(reply.size() - answer.size());
     return answer == reply;
+}
+
+} // namespace
+
+bool askRunningInstanceToShow(const std::filesystem::path& appData,
+                              std::chrono::milliseconds timeout) {
+    return ask(appData, request.toByteArray(), timeout);
+}
+
+bool askRunningInstanceToOpen(const std::filesystem::path& appData,
+                              const std::vector<std::filesystem::path>& paths,
+                              std::chrono::milliseconds timeout) {
+    QByteArray message = openRequest.toByteArray();
+    for (const auto& path : paths) {
+        message += QByteArray::fromStdString(path.string());
+        message += '\0';
+    }
+    message += '\0';
+    return ask(appData, message, timeout);
 }
 
 } // namespace ruvo::host

@@ -1,9 +1,16 @@
 #include "paths.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QStandardPaths>
 
 namespace ruvo::host {
+
+void setApplicationIdentity() {
+    QCoreApplication::setOrganizationDomain(QStringLiteral("ruvo.app"));
+    QCoreApplication::setApplicationName(QStringLiteral("Ruvo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(RUVO_VERSION));
+}
 
 namespace {
 

@@ -16,6 +16,10 @@
 
 namespace ruvo::host {
 
+// Sets the identity above and the program's version; before anything asks
+// for the paths.
+void setApplicationIdentity();
+
 struct Paths {
     std::filesystem::path appData;
     std::filesystem::path appLocalData;

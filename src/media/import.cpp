@@ -40,29 +40,45 @@ std::string mediaExtension(std::string_view name) {
     return kept;
 }
 
+namespace {
+
+FileDecision unreadable(const PickedFile& file) {
+    return {std::nullopt,
+            fmt::format(
+                "No pudimos abrir \"{}\": parece dañado o en un formato que este equipo no lee.",
+                file.name)};
+}
+
+} // namespace
+
+FileDecision decideFile(const PickedFile& file) {
+    // A name given on a command line may be missing or a folder, which has
+    // no size to call empty.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file.path, error)) return unreadable(file);
+    if (file.size == 0)
+        return {std::nullopt,
+                fmt::format("\"{}\" está vacío (0 bytes). Elige otro archivo.", file.name)};
+    try {
+        ProbeResult probed = probeFile(file);
+        if (probed.warning) return {std::nullopt, *probed.warning};
+        probed.media.path = fmt::format("media/{}.{}", probed.media.id, mediaExtension(file.name));
+        return {std::move(probed.media), {}};
+    } catch (const std::exception&) {
+        return unreadable(file);
+    }
+}
+
 ProbedBatch probeBatch(const std::vector<PickedFile>& files, ImportTarget target) {
     ProbedBatch batch;
     for (const auto& file : files) {
-        if (file.size == 0) {
-            batch.warnings.push_back(
-                fmt::format("\"{}\" está vacío (0 bytes). Elige otro archivo.", file.name));
+        FileDecision decided = decideFile(file);
+        if (!decided.media) {
+            batch.warnings.push_back(std::move(decided.refusal));
             continue;
         }
-        try {
-            ProbeResult probed = probeFile(file);
-            if (probed.warning) {
-                batch.warnings.push_back(*probed.warning);
-                continue;
-            }
-            probed.media.path =
-                fmt::format("media/{}.{}", probed.media.id, mediaExtension(file.name));
-            batch.accepted.push_back(std::move(probed.media));
-            batch.files.push_back(file);
-        } catch (const std::exception&) {
-            batch.warnings.push_back(fmt::format(
-                "No pudimos abrir \"{}\": parece dañado o en un formato que este equipo no lee.",
-                file.name));
-        }
+        batch.accepted.push_back(std::move(*decided.media));
+        batch.files.push_back(file);
     }
     if (target == ImportTarget::audio && !batch.accepted.empty() &&
         std::all_of(batch.accepted.begin(), batch.accepted.end(), isSilentMedia))

@@ -34,6 +34,14 @@ struct ImportResult {
 // one), "bin" when empty, lower-cased, only a-z and 0-9 kept.
 std::string mediaExtension(std::string_view name);
 
+// What the import decides for one file: its record with its path set, or
+// the Spanish sentence that refuses it. Any thread.
+struct FileDecision {
+    std::optional<MediaAsset> media;
+    std::string refusal;
+};
+FileDecision decideFile(const PickedFile& file);
+
 struct ProbedBatch {
     std::vector<MediaAsset> accepted; // with their paths set
     std::vector<PickedFile> files;    // the accepted files, in the same order

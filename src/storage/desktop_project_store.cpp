@@ -21,15 +21,24 @@ constexpr const char* kDocument = "project.json";
 
 DesktopProjectStore::DesktopProjectStore(host::FileService files, std::filesystem::path appData,
                                          Clock clock)
-    : m_files(std::move(files)), m_appData(std::move(appData)), m_clock(std::move(clock)) {}
+    : DesktopProjectStore(AtRoot{}, std::move(files), appData / "projects", std::move(clock)) {}
+
+DesktopProjectStore::DesktopProjectStore(AtRoot, host::FileService files,
+                                         std::filesystem::path root, Clock clock)
+    : m_files(std::move(files)), m_rootPath(std::move(root)), m_clock(std::move(clock)) {}
+
+std::unique_ptr<DesktopProjectStore>
+DesktopProjectStore::overFolder(host::FileService files, std::filesystem::path root, Clock clock) {
+    return std::unique_ptr<DesktopProjectStore>(
+        new DesktopProjectStore(AtRoot{}, std::move(files), std::move(root), std::move(clock)));
+}
 
 std::filesystem::path DesktopProjectStore::root() {
     // Made once, by whichever worker gets here first; a failure is retried
     // by the next operation.
     std::call_once(m_rootMade, [this] {
-        const auto root = m_appData / "projects";
-        m_files.makeDirectory(root);
-        m_root = root;
+        m_files.makeDirectory(m_rootPath);
+        m_root = m_rootPath;
     });
     return m_root;
 }
@@ -67,13 +76,7 @@ void DesktopProjectStore::list(QObject* context, Reply<std::vector<Snapshot>> re
             if (!entry.isDirectory) continue;
             removeLeftovers(folder / entry.name);
             try {
-                Project project = readProjectJson(
-                    m_files.readTextFile(folder / entry.name / kDocument, kMaxDocumentBytes));
-                // The folder is the project's identity: a copied or received
-                // folder keeps the id of its original inside, and taking
-                // that id would make saving or deleting one reach the other.
-                project.id = entry.name;
-                projects.emplace_back(std::move(project));
+                projects.emplace_back(readProject(folder, entry.name));
             } catch (const std::exception& error) {
                 // Unreadable or not a project: not listed, nothing else lost.
                 qWarning().noquote()
@@ -82,6 +85,25 @@ void DesktopProjectStore::list(QObject* context, Reply<std::vector<Snapshot>> re
             }
         }
         return projects;
+    });
+}
+
+Project DesktopProjectStore::readProject(const std::filesystem::path& folder,
+                                         const std::string& name) const {
+    Project project =
+        readProjectJson(m_files.readTextFile(folder / name / kDocument, kMaxDocumentBytes));
+    // The folder is the project's identity: a copied or received folder
+    // keeps the id of its original inside, and taking that id would make
+    // saving or deleting one reach the other.
+    project.id = name;
+    return project;
+}
+
+void DesktopProjectStore::read(std::string projectId, QObject* context, Reply<Snapshot> reply) {
+    run(m_documents, context, std::move(reply), [this, projectId = std::move(projectId)] {
+        const auto folder = projectFolder(projectId);
+        removeLeftovers(folder);
+        return Snapshot(readProject(folder.parent_path(), folder.filename().string()));
     });
 }
 

@@ -40,6 +40,11 @@ class DesktopProjectStore {
 
     DesktopProjectStore(host::FileService files, std::filesystem::path appData,
                         Clock clock = &std::chrono::system_clock::now);
+    // Over the project folders held directly in `root`, wherever it lies
+    // (a project folder given by path has its parent as root).
+    static std::unique_ptr<DesktopProjectStore>
+    overFolder(host::FileService files, std::filesystem::path root,
+               Clock clock = &std::chrono::system_clock::now);
 
     // Every readable project, in no particular order, each with the name of
     // its folder as its id whatever its file says (so it is saved back
@@ -47,6 +52,9 @@ class DesktopProjectStore {
     // fails the call. The temporary files a killed run left in a listed
     // project's folders are removed on the way.
     void list(QObject* context, Reply<std::vector<Snapshot>> reply);
+    // One project, read as list reads each (its folder's name as its id);
+    // fails with the reader's text when it is missing or unreadable.
+    void read(std::string projectId, QObject* context, Reply<Snapshot> reply);
     // project.json replaced whole through a temporary file (FileService's
     // writes), so a failure never leaves a half-written document. The
     // written document is kept as a version too when the newest version is
@@ -83,6 +91,9 @@ class DesktopProjectStore {
     std::filesystem::path root();
 
   private:
+    struct AtRoot {};
+    DesktopProjectStore(AtRoot, host::FileService files, std::filesystem::path root, Clock clock);
+    Project readProject(const std::filesystem::path& folder, const std::string& name) const;
     // The temporary files a killed run left in the project's folders.
     void removeLeftovers(const std::filesystem::path& projectFolder);
     std::filesystem::path projectFolder(const std::string& projectId);
@@ -95,7 +106,7 @@ class DesktopProjectStore {
     void run(SerialQueue& queue, QObject* context, Reply<T> reply, Work work);
 
     host::FileService m_files;
-    std::filesystem::path m_appData;
+    std::filesystem::path m_rootPath;
     Clock m_clock;
     std::once_flag m_rootMade;
     std::filesystem::path m_root;

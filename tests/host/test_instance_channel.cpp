@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -37,9 +38,12 @@ namespace {
 
 // The asking side blocks, as the second program does; the server answers
 // on this thread's event loop meanwhile.
-bool askWhileServing(const fs::path& data, std::chrono::milliseconds timeout) {
-    auto asked =
-        std::async(std::launch::async, [&] { return askRunningInstanceToShow(data, timeout); });
+bool askWhileServing(const fs::path& data, std::chrono::milliseconds timeout,
+                     const std::vector<fs::path>& paths = {}) {
+    auto asked = std::async(std::launch::async, [&] {
+        return paths.empty() ? askRunningInstanceToShow(data, timeout)
+                             : ruvo::host::askRunningInstanceToOpen(data, paths, timeout);
+    });
     while (asked.wait_for(5ms) != std::future_status::ready)
         QCoreApplication::processEvents();
     return asked.get();
@@ -165,6 +169,30 @@ TEST(InstanceChannel, AnyOtherRequestIsDroppedUnanswered) {
     EXPECT_TRUE(waitFor([&] { return peer.state() == QLocalSocket::UnconnectedState; }, 3s));
     EXPECT_EQ(peer.readAll(), QByteArray());
     EXPECT_EQ(shown.count(), 0);
+}
+
+// The paths of an open request are names to check, never commands: only
+// readable regular files and folders holding a project.json go on, in their
+// order, and a name that reads like another request is just a missing file.
+TEST(InstanceChannel, AnOpenRequestHandsOverOnlyReadableFilesAndProjectFolders) {
+    Serving serving;
+    QSignalSpy opened(&serving.server, &InstanceServer::openRequested);
+    const fs::path given = serving.temp.path() / "dados";
+    putFile(given / "clip.mp4", "video");
+    putFile(given / "proyecto" / "project.json", "{}");
+    fs::create_directories(given / "carpeta");
+    ASSERT_EQ(::mkfifo((given / "tubo").c_str(), 0600), 0);
+    fs::create_symlink(given / "tubo", given / "enlace.mp4");
+    const std::vector<fs::path> asked = {given / "clip.mp4",   given / "tubo",
+                                         given / "enlace.mp4", given / "falta.mp4",
+                                         "relativo.mp4",       given / "proyecto",
+                                         given / "carpeta",    given / "x\nruvo mostrar 1\n"};
+    EXPECT_TRUE(askWhileServing(serving.data, 1s, asked));
+    ASSERT_TRUE(waitFor([&] { return opened.count() == 1; }, 1s));
+    EXPECT_EQ(opened.at(0).at(0).toStringList(),
+              (QStringList{QString::fromStdString(given / "clip.mp4"),
+                           QString::fromStdString(given / "proyecto")}));
+    EXPECT_EQ(serving.shown.count(), 0);
 }
 
 // A request that arrives while the program has no descriptor left waits,

@@ -41,7 +41,7 @@ desktop-file-validate "$root/usr/share/applications/app.ruvo.Ruvo.desktop"
 appstreamcli validate --no-net "$root/usr/share/metainfo/app.ruvo.Ruvo.metainfo.xml" >"$work/appstream.log" ||
   { cat "$work/appstream.log" >&2; fail "the metainfo does not validate"; }
 exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/app.ruvo.Ruvo.desktop")
-[[ $exec_line == ruvo ]] || fail "the menu entry starts '$exec_line', not ruvo"
+[[ $exec_line == "ruvo %F" ]] || fail "the menu entry starts '$exec_line', not 'ruvo %F'"
 
 # A data folder with one project in it, as a user who has worked before.
 data=$work/data

@@ -4,7 +4,10 @@
 #include "follow_speech.h"
 #include "voice_takes.h"
 
+#include <QFileInfo>
 #include <QThreadPool>
+#include <QUrl>
+#include <QtDebug>
 
 namespace ruvo {
 
@@ -22,6 +25,9 @@ AppState::AppState(Setup setup, QObject* parent)
           [this](Snapshot project) {
               m_editorScreen.begin(std::move(project));
               show(QStringLiteral("editor"));
+              if (!m_filesToOpen.isEmpty())
+                  m_editorScreen.importFiles(std::exchange(m_filesToOpen, {}), 0,
+                                             QStringLiteral("main"));
           },
           std::move(setup.clock)),
       m_editorScreen(m_editor, m_store, m_media, m_toast, std::move(setup.timers),
@@ -51,6 +57,47 @@ AppState::~AppState() {
     m_media.cancelWork();
     if (auto* dialog = m_editorScreen.exportDialog()) dialog->cancel();
     QThreadPool::globalInstance()->waitForDone();
+}
+
+template <class Sender, class Signal>
+void AppState::onceAfter(Sender* sender, Signal signal, std::function<void()> next) {
+    disconnect(m_waiting);
+    m_waiting = connect(sender, signal, this, [this, next = std::move(next)] {
+        disconnect(m_waiting);
+        next();
+    });
+}
+
+void AppState::openPaths(const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    if (m_screen == QLatin1String("editor")) {
+        // A leave that fails to save keeps the editor, with its toast; the
+        // request waits for a leave that succeeds.
+        onceAfter(&m_editorScreen, &EditorController::left, [this, paths] { openPaths(paths); });
+        return m_editorScreen.leave();
+    }
+    if (paths.size() == 1 && QFileInfo(paths.first()).isDir())
+        return openProjectFolder(paths.first());
+    if (m_home.busy()) return;
+    m_filesToOpen.clear();
+    for (const QString& path : paths)
+        m_filesToOpen.append(QUrl::fromLocalFile(path));
+    m_home.createProject();
+}
+
+void AppState::openProjectFolder(const QString& folder) {
+    const std::filesystem::path path(QFile::encodeName(folder).toStdString());
+    std::error_code error;
+    if (std::filesystem::weakly_canonical(path, error).parent_path() !=
+        std::filesystem::weakly_canonical(m_store.root(), error)) {
+        qWarning().noquote() << "[instancia] no es una carpeta de proyecto de Ruvo:" << folder;
+        return m_toast.showError(
+            QStringLiteral("Solo se abren las carpetas de proyecto que guarda Ruvo."));
+    }
+    const QString id = QFileInfo(folder).fileName();
+    // The list the home screen reads holds the project once reloaded.
+    onceAfter(&m_home, &HomeController::projectsChanged, [this, id] { m_home.openProject(id); });
+    m_home.reload();
 }
 
 void AppState::show(QString screen) {

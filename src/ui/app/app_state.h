@@ -72,11 +72,21 @@ class AppState : public QObject {
     captions::CaptionsJob& captions() { return m_captions; }
     const CaptionsRuntime& captionsRuntime() const { return m_runtime; }
 
+    // Paths handed to the program on its command line or by a second
+    // start: one folder of the data folder's projects opens that project;
+    // files open in a new project, placed as a picker import places them.
+    // An open editor is left first, saving, as its close button does.
+    void openPaths(const QStringList& paths);
+
   signals:
     void screenChanged();
 
   private:
     void show(QString screen);
+    void openProjectFolder(const QString& folder);
+    // Runs `next` once, at the next emission of `signal` by `sender`.
+    template <class Sender, class Signal>
+    void onceAfter(Sender* sender, Signal signal, std::function<void()> next);
 
     host::FileService m_files;
     DesktopProjectStore m_store;
@@ -92,6 +102,9 @@ class AppState : public QObject {
     captions::CaptionsJob m_captions;
     ProgramCaptions m_programCaptions;
     QString m_screen = QStringLiteral("home");
+    // Imported into the next project the home screen opens.
+    QList<QUrl> m_filesToOpen;
+    QMetaObject::Connection m_waiting; // for the editor to be left, or the list
 };
 
 } // namespace ruvo

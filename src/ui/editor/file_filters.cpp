@@ -40,9 +40,4 @@ QStringList fileDialogFilters(const QString& accept) {
             QStringLiteral("Todos los archivos (*)")};
 }
 
-QString declaredMediaType(const QString& path) {
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
-    return type.isDefault() ? QString() : type.name();
-}
-
 } // namespace ruvo

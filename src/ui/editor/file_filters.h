@@ -3,6 +3,8 @@
 // The picker's accepted types ("video/*,image/*,audio/*" and the like) as
 // the desktop file dialog's name filters.
 
+#include "picked_files.h" // declaredMediaType, which the import owns
+
 #include <QString>
 #include <QStringList>
 
@@ -12,8 +14,5 @@ namespace ruvo {
 // types of those kinds have, in lower and upper case (phones write ".MOV"),
 // then "Todos los archivos (*)".
 QStringList fileDialogFilters(const QString& accept);
-
-// The media type the system gives a file by its name, "" when unknown.
-QString declaredMediaType(const QString& path);
 
 } // namespace ruvo

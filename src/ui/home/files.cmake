@@ -11,7 +11,6 @@ list(APPEND RUVO_UI_QML
 )
 list(APPEND RUVO_UI_SOURCES
     home/home_controller.h home/home_controller.cpp
-    home/project_name.h home/project_name.cpp
     home/relative_time.h home/relative_time.cpp
     home/project_card.h home/project_card.cpp
     home/versions_controller.h home/versions_controller.cpp
