@@ -28,7 +28,7 @@ AppState::AppState(Setup setup, QObject* parent)
                  [this](const QString& text) { m_toast.show(text); }),
       m_programCaptions{&m_captions, &m_runtime, setup.paths.videos} {
     installProgramCaptions(&m_programCaptions);
-    connect(&m_editorScreen, &EditorController::left, this, [this] {
+    connect(&m_editorScreen, &EditorSession::left, this, [this] {
         show(QStringLiteral("home"));
         m_home.reload();
     });
@@ -39,7 +39,7 @@ AppState::AppState(Setup setup, QObject* parent)
 AppState::~AppState() {
     installProgramCaptions(nullptr);
     m_media.cancelWork();
-    if (auto* dialog = m_editorScreen.exportDialog()) dialog->cancel();
+    if (auto* dialog = m_editorScreen.sheets().exportDialog()) dialog->cancel();
     QThreadPool::globalInstance()->waitForDone();
 }
 

@@ -12,7 +12,7 @@
 #include "captions_runtime.h"
 #include "desktop_project_store.h"
 #include "display_font.h"
-#include "editor_controller.h"
+#include "editor_session.h"
 #include "editor_store.h"
 #include "home_controller.h"
 #include "media_sources.h"
@@ -35,7 +35,7 @@ class AppState : public QObject {
     Q_PROPERTY(ruvo::Toast* toast READ toast CONSTANT)
     Q_PROPERTY(ruvo::DisplayFont* displayFont READ displayFont CONSTANT)
     Q_PROPERTY(ruvo::HomeController* home READ home CONSTANT)
-    Q_PROPERTY(ruvo::EditorController* editor READ editor CONSTANT)
+    Q_PROPERTY(ruvo::EditorSession* editor READ editor CONSTANT)
   public:
     struct Setup {
         // files must allow paths.appData, where projects and fallback
@@ -43,9 +43,7 @@ class AppState : public QObject {
         host::FileService files;
         host::Paths paths;
         QString displayFontFile = QStringLiteral(":/fonts/Archivo_900Black.ttf");
-        EditorController::TimerFactory timers = [] {
-            return std::make_unique<QtRestartableTimer>();
-        };
+        EditorSession::TimerFactory timers = [] { return std::make_unique<QtRestartableTimer>(); };
         std::unique_ptr<RestartableTimer> toastTimer = std::make_unique<QtRestartableTimer>();
         HomeController::Clock clock = &QDateTime::currentDateTime;
         // Where the speech model comes from and is cached, read at each new
@@ -64,7 +62,7 @@ class AppState : public QObject {
     Toast* toast() { return &m_toast; }
     DisplayFont* displayFont() { return &m_displayFont; }
     HomeController* home() { return &m_home; }
-    EditorController* editor() { return &m_editorScreen; }
+    EditorSession* editor() { return &m_editorScreen; }
     EditorStore& editorStore() { return m_editor; }
     DesktopProjectStore& projectStore() { return m_store; }
     MediaSources& mediaSources() { return m_media; }
@@ -85,7 +83,7 @@ class AppState : public QObject {
     Toast m_toast;
     DisplayFont m_displayFont;
     HomeController m_home;
-    EditorController m_editorScreen;
+    EditorSession m_editorScreen;
     CaptionsRuntime m_runtime;
     captions::SpeechService m_speech;
     captions::CaptionsJob m_captions;

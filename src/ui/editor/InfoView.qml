@@ -6,7 +6,7 @@ import Ruvo
 // project's.
 Item {
     id: info
-    required property EditorController editor
+    required property EditingController editing
 
     Column {
         x: 20
@@ -16,7 +16,7 @@ Item {
         Text {
             objectName: "infoHeading"
             textFormat: Text.PlainText
-            text: info.editor.infoHeading
+            text: info.editing.infoHeading
             color: Theme.text
             font: Theme.lg
         }
@@ -25,7 +25,7 @@ Item {
             columns: 2
             rowSpacing: 8
             Repeater {
-                model: info.editor.infoRows
+                model: info.editing.infoRows
                 delegate: Text {
                     required property var modelData
                     required property int index
@@ -38,7 +38,7 @@ Item {
                 }
             }
             Repeater {
-                model: info.editor.infoRows
+                model: info.editing.infoRows
                 delegate: Text {
                     required property var modelData
                     required property int index
@@ -55,7 +55,7 @@ Item {
         Text {
             width: parent.width
             textFormat: Text.PlainText
-            text: info.editor.infoNote
+            text: info.editing.infoNote
             color: Theme.textDim
             font: Theme.xs
             wrapMode: Text.Wrap

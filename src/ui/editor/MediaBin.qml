@@ -7,7 +7,8 @@ import Ruvo
 // playhead. Files dropped here reach the screen's drop area below it.
 Rectangle {
     id: bin
-    required property EditorController editor
+    required property EditingController editing
+    required property ImportController imports
     color: Theme.surface
     Accessible.role: Accessible.Pane
     Accessible.name: "Medios del proyecto"
@@ -31,24 +32,24 @@ Rectangle {
             iconName: "plus"
             variant: "primary"
             size: "small"
-            onClicked: bin.editor.pickFiles("all")
+            onClicked: bin.imports.pickFiles("all")
         }
     }
 
     Button {
-        visible: bin.editor.assets.length === 0
+        visible: bin.editing.assets.length === 0
         x: 16
         y: heading.height
         width: parent.width - 32
         height: 120
         text: "Importa videos, fotos o audio"
         iconName: "upload"
-        onClicked: bin.editor.pickFiles("all")
+        onClicked: bin.imports.pickFiles("all")
     }
 
     GridView {
         id: grid
-        visible: bin.editor.assets.length > 0
+        visible: bin.editing.assets.length > 0
         x: 12
         y: heading.height
         width: parent.width - 24
@@ -56,7 +57,7 @@ Rectangle {
         clip: true
         cellWidth: width / 2
         cellHeight: cellWidth * 10 / 16 + 28
-        model: bin.editor.assets
+        model: bin.editing.assets
         boundsBehavior: Flickable.StopAtBounds
         delegate: T.Button {
             id: tile
@@ -67,7 +68,7 @@ Rectangle {
             hoverEnabled: true
             Accessible.name: "Agregar en el cabezal"
             Accessible.description: modelData.kindName
-            onClicked: bin.editor.addFromBin(modelData.id)
+            onClicked: bin.editing.addFromBin(modelData.id)
             contentItem: Column {
                 spacing: 4
                 Rectangle {

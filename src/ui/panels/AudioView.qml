@@ -4,11 +4,12 @@ import Ruvo
 
 Column {
     id: view
-    property EditorController editor
+    property EditingController editing
+    property ImportController imports
     property bool wide
     width: parent ? parent.width : 360
 
-    AudioPanel { id: ctl; objectName: "panelModel"; editor: view.editor }
+    AudioPanel { id: ctl; objectName: "panelModel"; editing: view.editing; imports: view.imports }
 
     Grid {
         x: 16

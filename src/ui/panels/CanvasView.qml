@@ -3,12 +3,12 @@ import Ruvo
 
 Column {
     id: view
-    property EditorController editor
+    property EditingController editing
     property bool wide
     width: parent ? parent.width : 360
     spacing: 10
 
-    CanvasPanel { id: ctl; objectName: "panelModel"; editor: view.editor }
+    CanvasPanel { id: ctl; objectName: "panelModel"; editing: view.editing }
 
     Text { textFormat: Text.PlainText; x: 16; text: "Desenfoque"; color: Theme.textMuted; font: Theme.label }
     Flow {

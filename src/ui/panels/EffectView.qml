@@ -3,12 +3,12 @@ import Ruvo
 
 Column {
     id: view
-    property EditorController editor
+    property EditingController editing
     property bool wide
     width: parent ? parent.width : 360
     spacing: 12
 
-    EffectPanel { id: ctl; objectName: "panelModel"; editor: view.editor }
+    EffectPanel { id: ctl; objectName: "panelModel"; editing: view.editing }
 
     PanelMessage { visible: !ctl.hasSubject; text: "Toca un clip de video o foto para ponerle un efecto." }
     Grid {

@@ -4,11 +4,11 @@ import Ruvo
 
 Column {
     id: view
-    property EditorController editor
+    property EditingController editing
     property bool wide
     width: parent ? parent.width : 360
 
-    FormatPanel { id: ctl; objectName: "panelModel"; editor: view.editor }
+    FormatPanel { id: ctl; objectName: "panelModel"; editing: view.editing }
 
     Grid {
         id: grid

@@ -4,12 +4,13 @@ import Ruvo
 
 Column {
     id: view
-    property EditorController editor
+    property EditingController editing
+    property ImportController imports
     property bool wide
     width: parent ? parent.width : 360
     spacing: 12
 
-    RecordPanel { id: ctl; objectName: "panelModel"; editor: view.editor }
+    RecordPanel { id: ctl; objectName: "panelModel"; editing: view.editing; imports: view.imports }
     readonly property bool recording: ctl.state === "recording"
 
     Row {

@@ -4,12 +4,12 @@ import Ruvo
 
 Column {
     id: view
-    property EditorController editor
+    property EditingController editing
     property bool wide
     width: parent ? parent.width : 360
     spacing: 10
 
-    StickerPanel { id: ctl; objectName: "panelModel"; editor: view.editor }
+    StickerPanel { id: ctl; objectName: "panelModel"; editing: view.editing }
 
     TileRow {
         name: "Categorías"

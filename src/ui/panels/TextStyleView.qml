@@ -4,12 +4,12 @@ import Ruvo
 
 Column {
     id: view
-    property EditorController editor
+    property EditingController editing
     property bool wide
     width: parent ? parent.width : 360
     spacing: 14
 
-    TextStylePanel { id: ctl; objectName: "panelModel"; editor: view.editor }
+    TextStylePanel { id: ctl; objectName: "panelModel"; editing: view.editing }
 
     PanelMessage { visible: !ctl.hasSubject; centred: false; text: "Elige un texto." }
     Column {

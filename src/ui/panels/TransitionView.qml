@@ -3,12 +3,12 @@ import Ruvo
 
 Column {
     id: view
-    property EditorController editor
+    property EditingController editing
     property bool wide
     width: parent ? parent.width : 360
     spacing: 12
 
-    TransitionPanel { id: ctl; objectName: "panelModel"; editor: view.editor }
+    TransitionPanel { id: ctl; objectName: "panelModel"; editing: view.editing }
 
     // One clock for every preview: a loop of 1.8 s.
     property real loop: 0

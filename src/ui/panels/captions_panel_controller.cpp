@@ -1,7 +1,7 @@
 #include "captions_panel_controller.h"
 
 #include "caption_building.h"
-#include "editor_controller.h"
+#include "editing_controller.h"
 #include "save_dialog.h"
 #include "subtitle_files.h"
 
@@ -86,17 +86,17 @@ CaptionsPanelController::CaptionsPanelController(QObject* parent) : QObject(pare
 
 CaptionsPanelController::~CaptionsPanelController() = default;
 
-void CaptionsPanelController::setEditor(EditorController* editor) {
-    if (editor == m_editor) return;
-    m_editor = editor;
+void CaptionsPanelController::setEditing(EditingController* editing) {
+    if (editing == m_editing) return;
+    m_editing = editing;
     m_model.reset();
-    if (m_editor && m_captions.job) {
+    if (m_editing && m_captions.job) {
         m_model =
-            std::make_unique<captions::CaptionsPanelModel>(m_editor->store(), *m_captions.job);
+            std::make_unique<captions::CaptionsPanelModel>(m_editing->store(), *m_captions.job);
         connect(m_model.get(), &captions::CaptionsPanelModel::projectChanged, this,
                 &CaptionsPanelController::shownChanged);
     }
-    emit editorChanged();
+    emit editingChanged();
     emit shownChanged();
 }
 
@@ -129,11 +129,11 @@ void CaptionsPanelController::downloadModelAgain() {
 }
 
 void CaptionsPanelController::saveSubtitles() {
-    if (!m_editor || !m_editor->store().project()) return;
-    const Snapshot project = *m_editor->store().project();
+    if (!m_editing || !m_editing->store().project()) return;
+    const Snapshot project = *m_editing->store().project();
     const std::filesystem::path start =
         m_captions.saveFolder / captions::subtitleFileName(*project, captions::SubtitleFormat::Srt);
-    Toast& toast = m_editor->toast();
+    Toast& toast = m_editing->toast();
     host::SaveDialog::ask(
         nullptr, QStringLiteral("Guardar subtítulos"), start,
         {{QStringLiteral("Subtítulos SRT"), {QStringLiteral("*.srt")}},

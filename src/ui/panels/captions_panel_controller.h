@@ -17,7 +17,7 @@
 
 namespace ruvo {
 
-class EditorController;
+class EditingController;
 
 // What the program has for the captions panel.
 struct ProgramCaptions {
@@ -45,10 +45,10 @@ QVariantList captionStyleTiles();
 class CaptionsPanelController : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ruvo::EditorController* editor READ editor WRITE setEditor NOTIFY editorChanged)
+    Q_PROPERTY(ruvo::EditingController* editing READ editing WRITE setEditing NOTIFY editingChanged)
     Q_PROPERTY(ruvo::captions::CaptionsJob* job READ job CONSTANT)
-    // Null until the editor is given.
-    Q_PROPERTY(ruvo::captions::CaptionsPanelModel* model READ model NOTIFY editorChanged)
+    // Null until the editing controller is given.
+    Q_PROPERTY(ruvo::captions::CaptionsPanelModel* model READ model NOTIFY editingChanged)
     Q_PROPERTY(QString percent READ percent NOTIFY shownChanged)
     Q_PROPERTY(double fill READ fill NOTIFY shownChanged)
     // The line saying the captions cannot run here; "" when they can or
@@ -60,8 +60,8 @@ class CaptionsPanelController : public QObject {
     explicit CaptionsPanelController(QObject* parent = nullptr);
     ~CaptionsPanelController() override;
 
-    EditorController* editor() const { return m_editor; }
-    void setEditor(EditorController* editor);
+    EditingController* editing() const { return m_editing; }
+    void setEditing(EditingController* editing);
     captions::CaptionsJob* job() const { return m_captions.job; }
     captions::CaptionsPanelModel* model() const { return m_model.get(); }
     QString percent() const;
@@ -78,12 +78,12 @@ class CaptionsPanelController : public QObject {
     Q_INVOKABLE void saveSubtitles();
 
   signals:
-    void editorChanged();
+    void editingChanged();
     void shownChanged();
 
   private:
     ProgramCaptions m_captions;
-    EditorController* m_editor = nullptr;
+    EditingController* m_editing = nullptr;
     std::unique_ptr<captions::CaptionsPanelModel> m_model;
 };
 

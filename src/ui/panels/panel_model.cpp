@@ -1,6 +1,6 @@
 #include "panel_model.h"
 
-#include "editor_controller.h"
+#include "editing_controller.h"
 #include "finders.h"
 
 namespace ruvo {
@@ -11,11 +11,17 @@ PanelModel::~PanelModel() {
     setStore(nullptr);
 }
 
-void PanelModel::setEditor(EditorController* editor) {
-    if (editor == m_editor) return;
-    m_editor = editor;
-    setStore(editor ? &editor->store() : nullptr);
-    emit editorChanged();
+void PanelModel::setEditing(EditingController* editing) {
+    if (editing == m_editing) return;
+    m_editing = editing;
+    setStore(editing ? &editing->store() : nullptr);
+    emit editingChanged();
+}
+
+void PanelModel::setImports(ImportController* imports) {
+    if (imports == m_imports) return;
+    m_imports = imports;
+    emit importsChanged();
 }
 
 void PanelModel::setStore(EditorStore* store) {

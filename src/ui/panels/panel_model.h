@@ -21,21 +21,26 @@
 
 namespace ruvo {
 
-class EditorController;
+class EditingController;
+class ImportController;
 
 class PanelModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The base of the panel controllers")
-    Q_PROPERTY(ruvo::EditorController* editor READ editor WRITE setEditor NOTIFY editorChanged)
+    Q_PROPERTY(ruvo::EditingController* editing READ editing WRITE setEditing NOTIFY editingChanged)
+    // The import, for the panels that bring files in.
+    Q_PROPERTY(ruvo::ImportController* imports READ imports WRITE setImports NOTIFY importsChanged)
     // Whether the panel has what it works on; without it, only its message shows.
     Q_PROPERTY(bool hasSubject READ hasSubject NOTIFY changed)
   public:
     explicit PanelModel(QObject* parent = nullptr);
     ~PanelModel() override;
 
-    EditorController* editor() const { return m_editor; }
-    void setEditor(EditorController* editor);
+    EditingController* editing() const { return m_editing; }
+    void setEditing(EditingController* editing);
+    ImportController* imports() const { return m_imports; }
+    void setImports(ImportController* imports);
     // For tests that drive a store without an editor screen.
     void setStore(EditorStore* store);
     EditorStore* store() const { return m_store; }
@@ -46,7 +51,8 @@ class PanelModel : public QObject {
     Q_INVOKABLE void endGesture();
 
   signals:
-    void editorChanged();
+    void editingChanged();
+    void importsChanged();
     void changed();
 
   protected:
@@ -80,7 +86,8 @@ class PanelModel : public QObject {
     void changeFromSelected(const std::function<void(Project&, const Item&)>& change);
 
   private:
-    EditorController* m_editor = nullptr;
+    EditingController* m_editing = nullptr;
+    ImportController* m_imports = nullptr;
     EditorStore* m_store = nullptr;
     int m_subscription = 0;
     std::optional<Snapshot> m_gesture;

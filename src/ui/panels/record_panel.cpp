@@ -1,6 +1,7 @@
 #include "record_panel.h"
 
-#include "editor_controller.h"
+#include "editing_controller.h"
+#include "import_controller.h"
 #include "media_error.h"
 
 #include <QLocale>
@@ -11,6 +12,12 @@
 namespace ruvo {
 
 namespace {
+
+// The sound the preview plays, taken out of a take recorded while it plays.
+std::shared_ptr<OutputTap> playerTap(EditingController* editing) {
+    PreviewPlayer* player = editing ? editing->transport().player() : nullptr;
+    return player ? player->outputTap() : nullptr;
+}
 
 constexpr std::chrono::milliseconds kTick{200};
 
@@ -72,8 +79,7 @@ void RecordPanel::start() {
         if (!QDir().mkpath(folder)) throw MediaError("no se pudo crear " + folder.toStdString());
         // The preview may play while the voice is recorded; its sound is
         // taken out of the take.
-        m_recorder = std::make_unique<VoiceRecorder>(
-            file.toStdString(), editor() ? editor()->player().outputTap() : nullptr);
+        m_recorder = std::make_unique<VoiceRecorder>(file.toStdString(), playerTap(editing()));
     } catch (const MediaError& failure) {
         m_error = QString::fromStdString(failure.what());
         emit changed();
@@ -110,10 +116,9 @@ void RecordPanel::stop() {
     if (!take) return;
     const QString file = QString::fromStdString(take->file.string());
     if (!m_closing) emit recorded(file, m_placeAt);
-    if (EditorController* screen = editor()) {
-        screen->importFiles({QUrl::fromLocalFile(file)}, m_placeAt, QStringLiteral("audio"));
-        screen->closePanel();
-    }
+    if (ImportController* import = imports())
+        import->importFiles({QUrl::fromLocalFile(file)}, m_placeAt, QStringLiteral("audio"));
+    if (EditingController* screen = editing()) screen->closePanel();
 }
 
 } // namespace ruvo

@@ -10,18 +10,18 @@ ManipulationController::~ManipulationController() {
     detach();
 }
 
-void ManipulationController::setEditor(EditorController* editor) {
-    if (editor == m_editor) return;
-    m_editor = editor;
-    if (editor) {
+void ManipulationController::setTransport(TransportController* transport) {
+    if (transport == m_transport) return;
+    m_transport = transport;
+    if (transport) {
         attach(
-            editor->store(), [editor] { editor->togglePlay(); },
+            transport->store(), [transport] { transport->togglePlay(); },
             std::make_unique<QtRestartableTimer>());
     } else {
         detach();
         refresh();
     }
-    emit editorChanged();
+    emit transportChanged();
 }
 
 void ManipulationController::attach(EditorStore& store, std::function<void()> togglePlay,

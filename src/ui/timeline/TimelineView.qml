@@ -7,7 +7,9 @@ import Ruvo
 // file draws the controller's layout and hands it the pointer.
 Item {
     id: view
-    property EditorController editor
+    property EditingController editing
+    property ImportController imports
+    property SheetsController sheets
     readonly property TimelineController controller: timeline
 
     clip: true
@@ -15,7 +17,7 @@ Item {
     TimelineController {
         id: timeline
         objectName: "timelineController"
-        editor: view.editor
+        editing: view.editing
         touchArea: view
         viewportWidth: flick.width
         viewportHeight: flick.height
@@ -23,10 +25,10 @@ Item {
         windowHeight: view.Window.height
         userScrolling: flick.moving
         onScrollRequested: (x) => { flick.contentX = x }
-        onAddClipsRequested: view.editor.pickFiles("all")
-        onAddTextRequested: view.editor.openTextEntry()
-        onAddAudioRequested: view.editor.togglePanel("audio")
-        onTransitionRequested: (itemId) => view.editor.transitionAt(itemId)
+        onAddClipsRequested: view.imports.pickFiles("all")
+        onAddTextRequested: view.sheets.openTextEntry()
+        onAddAudioRequested: view.editing.togglePanel("audio")
+        onTransitionRequested: (itemId) => view.editing.transitionAt(itemId)
     }
 
     Rectangle {

@@ -35,19 +35,19 @@ TimelineController::~TimelineController() {
     listen(nullptr);
 }
 
-void TimelineController::setEditor(EditorController* editor) {
-    if (editor == m_editor) return;
+void TimelineController::setEditing(EditingController* editing) {
+    if (editing == m_editing) return;
     listen(nullptr);
-    m_editor = editor;
-    m_editorWasSet = editor != nullptr;
-    listen(editor ? &editor->store() : nullptr);
-    setWaveforms(editor ? std::make_unique<WaveformLibrary>(editor->media()) : nullptr);
-    emit editorChanged();
+    m_editing = editing;
+    m_editingWasSet = editing != nullptr;
+    listen(editing ? &editing->store() : nullptr);
+    setWaveforms(editing ? std::make_unique<WaveformLibrary>(editing->media()) : nullptr);
+    emit editingChanged();
 }
 
 void TimelineController::attach(EditorStore& store) {
     listen(nullptr);
-    m_editorWasSet = false;
+    m_editingWasSet = false;
     listen(&store);
 }
 
@@ -63,7 +63,7 @@ void TimelineController::setTouchArea(QQuickItem* area) {
     m_touchArea = area;
     if (area) connect(area, &QQuickItem::windowChanged, this, &TimelineController::watchWindow);
     watchWindow();
-    emit editorChanged();
+    emit editingChanged();
 }
 
 void TimelineController::watchWindow() {
@@ -102,7 +102,7 @@ bool TimelineController::eventFilter(QObject* watched, QEvent* event) {
 void TimelineController::listen(EditorStore* store) {
     // The editor screen's controller, and with it the store, may already be
     // gone when a view is torn down after it.
-    if (m_store && (m_editor || !m_editorWasSet)) m_store->unsubscribe(m_subscription);
+    if (m_store && (m_editing || !m_editingWasSet)) m_store->unsubscribe(m_subscription);
     m_store = store;
     m_drag.reset();
     m_trim.reset();

@@ -8,7 +8,7 @@
 
 #include "clip_list_model.h"
 #include "edit_trim_speed.h"
-#include "editor_controller.h"
+#include "editing_controller.h"
 #include "editor_store.h"
 #include "timeline_layout.h"
 #include "waveform_peaks.h"
@@ -29,10 +29,10 @@ namespace ruvo {
 class TimelineController : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ruvo::EditorController* editor READ editor WRITE setEditor NOTIFY editorChanged)
+    Q_PROPERTY(ruvo::EditingController* editing READ editing WRITE setEditing NOTIFY editingChanged)
     // The item whose touches count for the pinch. They are watched on their
     // way to it, never taken, so scrolling and clips still get them.
-    Q_PROPERTY(QQuickItem* touchArea READ touchArea WRITE setTouchArea NOTIFY editorChanged)
+    Q_PROPERTY(QQuickItem* touchArea READ touchArea WRITE setTouchArea NOTIFY editingChanged)
     Q_PROPERTY(double pps READ pps NOTIFY zoomChanged)
     Q_PROPERTY(double viewportWidth READ viewportWidth WRITE setViewportWidth NOTIFY layoutChanged)
     Q_PROPERTY(double viewportHeight READ viewportHeight WRITE setViewportHeight NOTIFY layoutChanged)
@@ -67,8 +67,8 @@ class TimelineController : public QObject {
     explicit TimelineController(QObject* parent = nullptr);
     ~TimelineController() override;
 
-    EditorController* editor() const { return m_editor; }
-    void setEditor(EditorController* editor);
+    EditingController* editing() const { return m_editing; }
+    void setEditing(EditingController* editing);
     // For tests without an editor screen: the store alone, and the sound's
     // peaks when the test looks at them.
     void attach(EditorStore& store);
@@ -155,7 +155,7 @@ class TimelineController : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   signals:
-    void editorChanged();
+    void editingChanged();
     void zoomChanged();
     void layoutChanged();
     // Lists of their own, so that views rebuild them only when they change.
@@ -203,12 +203,12 @@ class TimelineController : public QObject {
 
     void watchWindow();
 
-    QPointer<EditorController> m_editor;
+    QPointer<EditingController> m_editing;
     QPointer<QQuickItem> m_touchArea;
     QPointer<QQuickWindow> m_touchWindow;
     EditorStore* m_store = nullptr;
     int m_subscription = 0;
-    bool m_editorWasSet = false;
+    bool m_editingWasSet = false;
     std::unique_ptr<WaveformLibrary> m_waveforms;
     double m_pps = timeline::kStartPps;
     double m_viewportWidth = 0;

@@ -70,7 +70,7 @@ class EditorPanelsTest : public QObject {
         app.click(app.one("Stickers", "tool.sticker"));
         QTRY_VERIFY(app.one("Sticker 😎"));
         app.click(app.one("Sticker 😎"));
-        QTRY_COMPARE(app.state->editor()->openPanel(), QString("transform"));
+        QTRY_COMPARE(app.state->editor()->editing().openPanel(), QString("transform"));
         QTRY_COMPARE(toolIds(app), (QStringList{"anim", "transform", "split", "dup", "del"}));
         QVERIFY(app.one("Transformar", "tool.transform")->property("active").toBool());
 
@@ -88,7 +88,7 @@ class EditorPanelsTest : public QObject {
         QCOMPARE(sticker.transform.scale, 1.01);
 
         app.click(app.one("Listo"));
-        QTRY_COMPARE(app.state->editor()->openPanel(), QString());
+        QTRY_COMPARE(app.state->editor()->editing().openPanel(), QString());
     }
 
     void theBarShowsTheToolsOfTheSelection() {
@@ -111,15 +111,15 @@ class EditorPanelsTest : public QObject {
             {"a1", {"split", "volume", "speed", "mute", "dup", "del"}},
         };
         for (const auto& [selection, tools] : cases) {
-            app.state->editor()->select(selection);
+            app.state->editor()->editing().select(selection);
             QTRY_COMPARE(toolIds(app), tools);
         }
         // A tool that toggles a panel opens it, and shows as active.
         app.click(app.one("Volumen", "tool.volume"));
-        QTRY_COMPARE(app.state->editor()->openPanel(), QString("volume"));
+        QTRY_COMPARE(app.state->editor()->editing().openPanel(), QString("volume"));
         QVERIFY(app.one("Volumen", "tool.volume")->property("active").toBool());
         app.click(app.one("Volumen", "tool.volume"));
-        QTRY_COMPARE(app.state->editor()->openPanel(), QString());
+        QTRY_COMPARE(app.state->editor()->editing().openPanel(), QString());
     }
 
     void theMuteToolShowsBothFaces() {
@@ -139,7 +139,7 @@ class EditorPanelsTest : public QObject {
             id = item.id;
             p.tracks[getOrCreateAudioTrack(p)].write().items.emplace_back(item);
         });
-        app.state->editor()->select(QString::fromStdString(id));
+        app.state->editor()->editing().select(QString::fromStdString(id));
         QTRY_COMPARE(toolIds(app), (QStringList{"split", "volume", "speed", "mute", "dup", "del"}));
         QVERIFY(app.one("Silenciar", "tool.mute"));
         app.click(app.one("Silenciar", "tool.mute"));
@@ -154,23 +154,23 @@ class EditorPanelsTest : public QObject {
         QVERIFY(app.openNewProject());
         EditorStore& store = app.state->editorStore();
         // Something to record over, and the playhead a second into it.
-        app.state->editor()->addSticker("😎");
-        app.state->editor()->select("");
-        app.state->editor()->closePanel();
-        app.state->editor()->seek(kSecond);
+        app.state->editor()->editing().addSticker("😎");
+        app.state->editor()->editing().select("");
+        app.state->editor()->editing().closePanel();
+        app.state->editor()->transport().seek(kSecond);
         QTRY_VERIFY(app.one("Audio", "tool.audio"));
         app.click(app.one("Audio", "tool.audio"));
         QTRY_VERIFY(app.one("Grabar voz", ""));
         app.click(app.named("Grabar voz").last());
-        QTRY_COMPARE(app.state->editor()->openPanel(), QString("record"));
+        QTRY_COMPARE(app.state->editor()->editing().openPanel(), QString("record"));
         QTRY_VERIFY(app.one("Grabar"));
         app.click(app.one("Grabar"));
         QTRY_VERIFY(app.one("Detener"));
         QTest::qWait(600);
-        app.state->editor()->seek(2 * kSecond); // the take stays where it began
+        app.state->editor()->transport().seek(2 * kSecond); // the take stays where it began
         QTest::qWait(600);
         app.click(app.one("Listo")); // closing the panel still adds the take
-        QTRY_COMPARE(app.state->editor()->openPanel(), QString());
+        QTRY_COMPARE(app.state->editor()->editing().openPanel(), QString());
         QTRY_VERIFY_WITH_TIMEOUT(audioLane(**store.project()) &&
                                      !audioLane(**store.project())->items.empty(),
                                  15000);

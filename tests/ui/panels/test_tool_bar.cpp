@@ -100,7 +100,7 @@ TEST(ToolBar, GivesEveryToolItsFaceAndAction) {
         const Tool t = tool(toolSet(project, selection, false, ""), f.id);
         EXPECT_EQ(t.icon, f.icon) << f.selection << " " << f.id;
         EXPECT_EQ(t.label, f.label) << f.selection << " " << f.id;
-        EXPECT_EQ(t.invoke, f.invoke) << f.selection << " " << f.id;
+        EXPECT_EQ(toolCommandName(t.command), f.invoke) << f.selection << " " << f.id;
         EXPECT_EQ(t.argument, f.argument) << f.selection << " " << f.id;
     }
 }

@@ -285,7 +285,7 @@ class TimelineViewTest : public QObject {
         QCOMPARE(asked[0][0].toString().toStdString(), firstId);
         // The editor pauses, selects the clip and opens its transitions.
         QCOMPARE(scene.store().selectedId(), firstId);
-        QCOMPARE(scene.app.state->editor()->openPanel(), QStringLiteral("transition"));
+        QCOMPARE(scene.app.state->editor()->editing().openPanel(), QStringLiteral("transition"));
     }
 
     void inTheEditorTheHintsOpenTheTextSheetAndTheAudioPanel() {
@@ -294,9 +294,9 @@ class TimelineViewTest : public QObject {
         QTRY_VERIFY(app.one("Línea de tiempo"));
         QTRY_VERIFY(app.one("Agregar audio"));
         app.click(app.one("Agregar audio"));
-        QCOMPARE(app.state->editor()->openPanel(), QStringLiteral("audio"));
+        QCOMPARE(app.state->editor()->editing().openPanel(), QStringLiteral("audio"));
         app.click(app.one("Agregar texto", "textHint"));
-        QTRY_VERIFY(app.state->editor()->textEntryOpen());
+        QTRY_VERIFY(app.state->editor()->sheets().textEntryOpen());
         QVERIFY(app.one("Agregar clips"));
     }
 
