@@ -119,7 +119,7 @@ class AppRootTest : public QObject {
 
         app.click(app.one("Cerrar y volver a mis videos"));
         QTRY_VERIFY(app.state->toast()->visible());
-        QCOMPARE(app.state->toast()->kind(), QStringLiteral("error"));
+        QCOMPARE(app.state->toast()->kind(), ruvo::Toast::Kind::Error);
         QVERIFY(app.state->toast()->text().startsWith("No pudimos guardar el proyecto: "));
         QVERIFY(app.byObjectName("editorScreen"));
         QVERIFY(app.state->editorStore().project());

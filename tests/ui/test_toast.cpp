@@ -33,7 +33,7 @@ TEST(Toast, ErrorsStayEightSecondsOthersFour) {
     ASSERT_EQ(started.size(), 2u);
     EXPECT_EQ(started[0].delay.count(), 4000);
     EXPECT_EQ(started[1].delay.count(), 8000);
-    EXPECT_EQ(toast.kind(), "error");
+    EXPECT_EQ(toast.kind(), Toast::Kind::Error);
 }
 
 TEST(Toast, ATimerHidesOnlyTheToastItWasStartedFor) {

@@ -12,7 +12,7 @@ Rectangle {
         id: screen
         objectName: "screen"
         anchors.fill: parent
-        sourceComponent: root.app.screen === "editor" ? editorScreen : homeScreen
+        sourceComponent: root.app.screen === AppState.Editor ? editorScreen : homeScreen
     }
 
     Component {

@@ -14,7 +14,7 @@ AppState::AppState(Setup setup, QObject* parent)
           m_store, m_toast,
           [this](Snapshot project) {
               m_editorScreen.begin(std::move(project));
-              show(QStringLiteral("editor"));
+              show(Screen::Editor);
           },
           std::move(setup.clock)),
       m_editorScreen(m_editor, m_store, m_media, m_toast, std::move(setup.timers),
@@ -29,7 +29,7 @@ AppState::AppState(Setup setup, QObject* parent)
       m_programCaptions{&m_captions, &m_runtime, setup.paths.videos} {
     installProgramCaptions(&m_programCaptions);
     connect(&m_editorScreen, &EditorSession::left, this, [this] {
-        show(QStringLiteral("home"));
+        show(Screen::Home);
         m_home.reload();
     });
     m_home.reload();
@@ -43,9 +43,9 @@ AppState::~AppState() {
     QThreadPool::globalInstance()->waitForDone();
 }
 
-void AppState::show(QString screen) {
+void AppState::show(Screen screen) {
     if (screen == m_screen) return;
-    m_screen = std::move(screen);
+    m_screen = screen;
     emit screenChanged();
 }
 

@@ -31,12 +31,15 @@ class AppState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the program")
-    Q_PROPERTY(QString screen READ screen NOTIFY screenChanged)
+    Q_PROPERTY(ruvo::AppState::Screen screen READ screen NOTIFY screenChanged)
     Q_PROPERTY(ruvo::Toast* toast READ toast CONSTANT)
     Q_PROPERTY(ruvo::DisplayFont* displayFont READ displayFont CONSTANT)
     Q_PROPERTY(ruvo::HomeController* home READ home CONSTANT)
     Q_PROPERTY(ruvo::EditorSession* editor READ editor CONSTANT)
   public:
+    enum class Screen { Home, Editor };
+    Q_ENUM(Screen)
+
     struct Setup {
         // files must allow paths.appData, where projects and fallback
         // exports go; the save dialog starts in paths.videos.
@@ -57,8 +60,7 @@ class AppState : public QObject {
     // nothing on it outlives the objects it uses.
     ~AppState() override;
 
-    // "home" or "editor".
-    QString screen() const { return m_screen; }
+    Screen screen() const { return m_screen; }
     Toast* toast() { return &m_toast; }
     DisplayFont* displayFont() { return &m_displayFont; }
     HomeController* home() { return &m_home; }
@@ -73,7 +75,7 @@ class AppState : public QObject {
     void screenChanged();
 
   private:
-    void show(QString screen);
+    void show(Screen screen);
 
     host::FileService m_files;
     DesktopProjectStore m_store;
@@ -88,7 +90,7 @@ class AppState : public QObject {
     captions::SpeechService m_speech;
     captions::CaptionsJob m_captions;
     ProgramCaptions m_programCaptions;
-    QString m_screen = QStringLiteral("home");
+    Screen m_screen = Screen::Home;
 };
 
 } // namespace ruvo

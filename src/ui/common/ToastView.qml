@@ -7,7 +7,7 @@ Item {
     id: view
     objectName: "toastView"
     required property Toast toast
-    readonly property bool error: toast.kind === "error"
+    readonly property bool error: toast.kind === Toast.Error
 
     visible: toast.visible
     width: pill.width

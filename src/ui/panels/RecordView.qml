@@ -11,7 +11,7 @@ Column {
     spacing: 12
 
     RecordPanel { id: ctl; objectName: "panelModel"; editing: view.editing; imports: view.imports }
-    readonly property bool recording: ctl.state === "recording"
+    readonly property bool recording: ctl.state === RecordPanel.Recording
 
     Row {
         x: 16
@@ -60,10 +60,8 @@ Column {
         width: parent.width - 32
         wrapMode: Text.WordWrap
         textFormat: Text.PlainText
-        text: view.recording ? "Grabando… toca para terminar"
-                             : ctl.state === "error" ? ctl.message
-                             : "La voz entra en la pista de audio, donde está el cabezal."
-        color: ctl.state === "error" ? Theme.danger : Theme.textMuted
+        text: ctl.status
+        color: ctl.state === RecordPanel.Error ? Theme.danger : Theme.textMuted
         font: Theme.sm
     }
 }

@@ -49,15 +49,27 @@ void RecordPanel::setup(Setup setup) {
     m_setup = std::move(setup);
 }
 
-QString RecordPanel::state() const {
-    if (m_recorder) return QStringLiteral("recording");
-    return m_error ? QStringLiteral("error") : QStringLiteral("idle");
+RecordPanel::State RecordPanel::state() const {
+    if (m_recorder) return State::Recording;
+    return m_error ? State::Error : State::Idle;
 }
 
 QString RecordPanel::message() const {
     if (!m_error || m_recorder) return {};
     return "No pudimos usar el micrófono. Revisa el permiso de micrófono de Ruvo. (" + *m_error +
            ")";
+}
+
+QString RecordPanel::status() const {
+    switch (state()) {
+    case State::Recording:
+        return QStringLiteral("Grabando… toca para terminar");
+    case State::Error:
+        return message();
+    case State::Idle:
+        break;
+    }
+    return QStringLiteral("La voz entra en la pista de audio, donde está el cabezal.");
 }
 
 void RecordPanel::toggle() {

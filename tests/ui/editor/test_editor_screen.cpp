@@ -129,7 +129,7 @@ class EditorScreenTest : public QObject {
         AppHarness app;
         QVERIFY(importFirst(app, {fixture("empty.mp4"), fixture("clip_h264.mp4")}));
         QCOMPARE(itemsOn(app, "main"), std::size_t(1));
-        QCOMPARE(app.state->toast()->kind(), QStringLiteral("error"));
+        QCOMPARE(app.state->toast()->kind(), ruvo::Toast::Kind::Error);
         QVERIFY(toastText(app).contains(QStringLiteral("empty.mp4")));
         QVERIFY(!app.state->editorStore().selectedId()); // an import for all kinds
         QTRY_VERIFY(!app.one("Agrega tu primer clip"));
