@@ -27,12 +27,12 @@ Item {
             Repeater {
                 model: info.editing.infoRows
                 delegate: Text {
-                    required property var modelData
+                    required property string label
                     required property int index
                     Layout.row: index
                     Layout.column: 0
                     textFormat: Text.PlainText
-                    text: modelData.label
+                    text: label
                     color: Theme.textMuted
                     font: Theme.sm
                 }
@@ -40,13 +40,13 @@ Item {
             Repeater {
                 model: info.editing.infoRows
                 delegate: Text {
-                    required property var modelData
+                    required property string value
                     required property int index
                     Layout.row: index
                     Layout.column: 1
                     Layout.alignment: Qt.AlignRight
                     textFormat: Text.PlainText
-                    text: modelData.value
+                    text: value
                     color: Theme.text
                     font: Theme.timecode
                 }

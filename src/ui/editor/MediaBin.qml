@@ -37,7 +37,7 @@ Rectangle {
     }
 
     Button {
-        visible: bin.editing.assets.length === 0
+        visible: bin.editing.assets.count === 0
         x: 16
         y: heading.height
         width: parent.width - 32
@@ -49,7 +49,7 @@ Rectangle {
 
     GridView {
         id: grid
-        visible: bin.editing.assets.length > 0
+        visible: bin.editing.assets.count > 0
         x: 12
         y: heading.height
         width: parent.width - 24
@@ -61,14 +61,18 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         delegate: T.Button {
             id: tile
-            required property var modelData
+            required property string assetId
+            required property string kind
+            required property string kindName
+            required property string thumb
+            required property string durationText
             width: grid.cellWidth
             height: grid.cellHeight
             padding: 4
             hoverEnabled: true
             Accessible.name: "Agregar en el cabezal"
-            Accessible.description: modelData.kindName
-            onClicked: bin.editing.addFromBin(modelData.id)
+            Accessible.description: kindName
+            onClicked: bin.editing.addFromBin(assetId)
             contentItem: Column {
                 spacing: 4
                 Rectangle {
@@ -80,8 +84,8 @@ Rectangle {
                     clip: true
                     Image {
                         anchors.fill: parent
-                        visible: tile.modelData.thumb !== ""
-                        source: tile.modelData.thumb
+                        visible: tile.thumb !== ""
+                        source: tile.thumb
                         fillMode: Image.PreserveAspectCrop
                     }
                     CornerMask {
@@ -91,18 +95,18 @@ Rectangle {
                     }
                     Icon {
                         anchors.centerIn: parent
-                        visible: tile.modelData.kind === "audio"
+                        visible: tile.kind === "audio"
                         name: "music"
                         color: Theme.clipAudioWave
                         width: 24
                         height: 24
                     }
                     Badge {
-                        visible: tile.modelData.durationText !== ""
+                        visible: tile.durationText !== ""
                         anchors.right: parent.right
                         anchors.bottom: parent.bottom
                         anchors.margins: 4
-                        text: tile.modelData.durationText
+                        text: tile.durationText
                         font.family: Theme.monoFace
                         font.pixelSize: 11
                     }
@@ -124,7 +128,7 @@ Rectangle {
                 }
                 Text {
                     textFormat: Text.PlainText
-                    text: tile.modelData.kindName
+                    text: tile.kindName
                     color: Theme.textMuted
                     font: Theme.xs
                 }

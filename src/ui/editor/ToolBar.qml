@@ -59,15 +59,19 @@ Rectangle {
             Repeater {
                 model: tools.tools
                 ToolButton {
-                    required property var modelData
-                    objectName: "tool." + modelData.id
+                    required property string toolId
+                    required property string toolIcon
+                    required property string toolLabel
+                    required property bool toolEnabled
+                    required property bool toolActive
+                    objectName: "tool." + toolId
                     anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-                    text: modelData.label
-                    iconName: modelData.icon
-                    enabled: modelData.enabled
-                    active: modelData.active
+                    text: toolLabel
+                    iconName: toolIcon
+                    enabled: toolEnabled
+                    active: toolActive
                     wide: bar.wide
-                    onClicked: tools.trigger(modelData.id)
+                    onClicked: tools.trigger(toolId)
                 }
             }
         }

@@ -54,19 +54,9 @@ QString EditingController::selectedId() const {
     return QString::fromStdString(m_store.selectedId().value_or(""));
 }
 
-QVariantList EditingController::assets() const {
-    const auto& project = m_store.project();
-    return project ? binTiles(**project) : QVariantList();
-}
-
 QString EditingController::infoHeading() const {
     const auto& project = m_store.project();
     return project ? infoView(**project, m_store.selectedId()).heading : QString();
-}
-
-QVariantList EditingController::infoRows() const {
-    const auto& project = m_store.project();
-    return project ? infoView(**project, m_store.selectedId()).rows : QVariantList();
 }
 
 QString EditingController::infoNote() const {
@@ -93,6 +83,8 @@ void EditingController::storeChanged() {
     const bool selection = document.selectedId != m_lastDocument.selectedId;
     m_lastDocument = document;
     if (selection) emit selectionChanged();
+    m_assets.setRows(project ? binTiles(**project) : QVariantList());
+    m_infoRows.setRows(project ? infoView(**project, m_store.selectedId()).rows : QVariantList());
     emit documentChanged();
 }
 

@@ -8,12 +8,12 @@
 
 #include "arrangement_controller.h"
 #include "media_sources.h"
+#include "row_model.h"
 #include "sheets_controller.h"
 #include "toast.h"
 #include "transport_controller.h"
 
 #include <QObject>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -33,9 +33,11 @@ class EditingController : public QObject {
     Q_PROPERTY(QString metaLine READ metaLine NOTIFY documentChanged)
     Q_PROPERTY(int itemCount READ itemCount NOTIFY documentChanged)
     Q_PROPERTY(bool canExport READ canExport NOTIFY documentChanged)
-    Q_PROPERTY(QVariantList assets READ assets NOTIFY documentChanged)
+    // Roles: assetId, kind, kindName, thumb (a data URL or ""), durationText.
+    Q_PROPERTY(ruvo::RowModel* assets READ assets CONSTANT)
     Q_PROPERTY(QString infoHeading READ infoHeading NOTIFY documentChanged)
-    Q_PROPERTY(QVariantList infoRows READ infoRows NOTIFY documentChanged)
+    // Roles: label, value.
+    Q_PROPERTY(ruvo::RowModel* infoRows READ infoRows CONSTANT)
     Q_PROPERTY(QString infoNote READ infoNote NOTIFY documentChanged)
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY historyChanged)
     Q_PROPERTY(bool canRedo READ canRedo NOTIFY historyChanged)
@@ -59,9 +61,9 @@ class EditingController : public QObject {
     QString metaLine() const;
     int itemCount() const;
     bool canExport() const { return !m_transport.empty(); }
-    QVariantList assets() const;
+    RowModel* assets() { return &m_assets; }
     QString infoHeading() const;
-    QVariantList infoRows() const;
+    RowModel* infoRows() { return &m_infoRows; }
     QString infoNote() const;
     // Undo and redo rest during playback.
     bool canUndo() const { return m_store.canUndo() && !m_transport.playing(); }
@@ -122,6 +124,8 @@ class EditingController : public QObject {
     MediaSources& m_media;
     Toast& m_toast;
     QString m_openPanel;
+    RowModel m_assets{{"assetId", "kind", "kindName", "thumb", "durationText"}};
+    RowModel m_infoRows{{"label", "value"}};
     // What the signals last told about.
     struct DocumentKey {
         const Project* project = nullptr;

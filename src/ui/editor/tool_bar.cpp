@@ -198,18 +198,15 @@ void ToolBar::refresh() {
                         m_openPanel.toStdString());
     if (tools == m_tools) return;
     m_tools = std::move(tools);
-    emit toolsChanged();
-}
-
-QVariantList ToolBar::tools() const {
-    QVariantList list;
+    QVariantList rows;
     for (const auto& tool : m_tools)
-        list.append(QVariantMap{{"id", QString::fromStdString(tool.id)},
-                                {"icon", QString::fromStdString(tool.icon)},
-                                {"label", QString::fromStdString(tool.label)},
-                                {"enabled", tool.enabled},
-                                {"active", tool.active}});
-    return list;
+        rows.append(QVariantMap{{"toolId", QString::fromStdString(tool.id)},
+                                {"toolIcon", QString::fromStdString(tool.icon)},
+                                {"toolLabel", QString::fromStdString(tool.label)},
+                                {"toolEnabled", tool.enabled},
+                                {"toolActive", tool.active}});
+    m_rows.setRows(rows);
+    emit toolsChanged();
 }
 
 void ToolBar::trigger(const QString& id) {

@@ -6,9 +6,9 @@
 // thread only.
 
 #include "editor_store.h"
+#include "row_model.h"
 
 #include <QObject>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -66,8 +66,8 @@ class ToolBar : public QObject {
     Q_PROPERTY(ruvo::SheetsController* sheets MEMBER m_sheets NOTIFY editingChanged)
     // The editor's open panel kind; the view binds it so active tools follow.
     Q_PROPERTY(QString openPanel READ openPanel WRITE setOpenPanel NOTIFY toolsChanged)
-    // Each entry: id, icon, label, enabled, active.
-    Q_PROPERTY(QVariantList tools READ tools NOTIFY toolsChanged)
+    // Roles: toolId, toolIcon, toolLabel, toolEnabled, toolActive.
+    Q_PROPERTY(ruvo::RowModel* tools READ tools CONSTANT)
   public:
     explicit ToolBar(QObject* parent = nullptr);
     ~ToolBar() override;
@@ -79,7 +79,7 @@ class ToolBar : public QObject {
 
     QString openPanel() const { return m_openPanel; }
     void setOpenPanel(const QString& kind);
-    QVariantList tools() const;
+    RowModel* tools() { return &m_rows; }
     const std::vector<Tool>& table() const { return m_tools; }
 
     // Runs the tool's action on the controller of its subject when it is
@@ -105,6 +105,7 @@ class ToolBar : public QObject {
     int m_subscription = 0;
     QString m_openPanel;
     std::vector<Tool> m_tools;
+    RowModel m_rows{{"toolId", "toolIcon", "toolLabel", "toolEnabled", "toolActive"}};
 };
 
 } // namespace ruvo

@@ -154,7 +154,7 @@ TEST(ToolBar, FollowsTheStoreAndRunsOnlyEnabledTools) {
     EXPECT_EQ(triggered[0][0].toString(), "togglePanel");
     EXPECT_EQ(triggered[0][1].toString(), "volume");
     bar.setOpenPanel("volume");
-    EXPECT_TRUE(bar.tools()[1].toMap()["active"].toBool());
+    EXPECT_TRUE(bar.tools()->value(1, "toolActive").toBool());
     store.setPlaying(true);
     bar.trigger("volume");
     EXPECT_EQ(triggered.size(), 1);
