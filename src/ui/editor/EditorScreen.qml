@@ -18,7 +18,6 @@ Item {
     required property EditingController editing
     required property LeavingController leaving
     readonly property bool wide: arrangement.wide
-    readonly property bool shortHeight: arrangement.short
     // In fullscreen only the stage shows.
     readonly property bool full: arrangement.fullscreen
 
@@ -81,7 +80,7 @@ Item {
             leaving: screen.leaving
             Layout.columnSpan: screen.wide ? 3 : 1
             Layout.fillWidth: true
-            Layout.preferredHeight: screen.shortHeight && !screen.wide ? 44 : 52
+            Layout.preferredHeight: screen.arrangement.topBarHeight
         }
 
         MediaBin {
@@ -99,11 +98,10 @@ Item {
             imports: screen.imports
             arrangement: screen.arrangement
             wide: screen.wide
-            shortHeight: screen.shortHeight
             Layout.columnSpan: screen.full && screen.wide ? 3 : 1
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.minimumHeight: (screen.shortHeight ? 70 : 140) + transportHeight
+            Layout.minimumHeight: screen.arrangement.stageMinimumHeight
         }
 
         // Inspector: the open tool panel (panels slot), or the information
@@ -136,7 +134,7 @@ Item {
             wide: true
             Layout.columnSpan: 3
             Layout.fillWidth: true
-            Layout.preferredHeight: 56
+            Layout.preferredHeight: screen.arrangement.toolBarHeight
         }
 
         // Timeline slot.
@@ -147,7 +145,7 @@ Item {
             sheets: screen.sheets
             Layout.columnSpan: screen.wide ? 3 : 1
             Layout.fillWidth: true
-            Layout.preferredHeight: screen.wide ? 250 : screen.shortHeight ? 150 : 210
+            Layout.preferredHeight: screen.arrangement.timelineHeight
         }
 
         // Tool bar slot (narrow: at the very bottom).
@@ -158,7 +156,7 @@ Item {
             sheets: screen.sheets
             wide: false
             Layout.fillWidth: true
-            Layout.preferredHeight: screen.shortHeight ? 52 : 68
+            Layout.preferredHeight: screen.arrangement.toolBarHeight
         }
     }
 

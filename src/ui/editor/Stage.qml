@@ -12,8 +12,7 @@ Item {
     required property ImportController imports
     required property ArrangementController arrangement
     property bool wide: true
-    property bool shortHeight: false
-    readonly property int transportHeight: shortHeight && !wide ? 36 : 48
+    readonly property int transportHeight: arrangement.transportHeight
     readonly property alias viewer: viewer
 
     Rectangle {

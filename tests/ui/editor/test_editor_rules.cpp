@@ -14,6 +14,7 @@
 
 #include <QSignalSpy>
 
+#include <array>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -280,6 +281,25 @@ TEST_F(EditorSessionTest, TheArrangementFollowsTheWindowSize) {
         EXPECT_EQ(controller.arrangement().isShort(), isShort) << width << "x" << height;
     }
     EXPECT_EQ(arrangement.count(), 2);
+}
+
+// The rows' heights by arrangement: top bar, transport, the stage's least,
+// timeline and tool bar.
+TEST_F(EditorSessionTest, TheRowsTakeTheirHeightsFromTheArrangement) {
+    const std::tuple<double, double, std::array<int, 5>> cases[] = {
+        {1280, 820, {52, 48, 188, 250, 56}}, // wide
+        {1280, 580, {52, 48, 188, 210, 68}}, // too low to be wide
+        {800, 900, {52, 48, 188, 210, 68}},  // narrow
+        {700, 500, {44, 36, 106, 150, 52}},  // narrow and short
+    };
+    ArrangementController& arrangement = controller.arrangement();
+    for (const auto& [width, height, rows] : cases) {
+        arrangement.setWindowSize(width, height);
+        const std::array<int, 5> got = {arrangement.topBarHeight(), arrangement.transportHeight(),
+                                        arrangement.stageMinimumHeight(),
+                                        arrangement.timelineHeight(), arrangement.toolBarHeight()};
+        EXPECT_EQ(got, rows) << width << "x" << height;
+    }
 }
 
 TEST_F(EditorSessionTest, UndoAndPlayRestInAnEmptyProject) {
