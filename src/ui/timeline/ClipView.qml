@@ -19,6 +19,8 @@ Item {
     required property string name
     required property string icon
     required property string sticker
+    required property bool labelShown
+    required property bool badgesShown
     required property var effects
     required property string rate
     required property bool muted
@@ -87,7 +89,7 @@ Item {
             y: clipView.kind === "media" ? 4 : (parent.height - height) / 2
             width: parent.width - 12
             spacing: 4
-            visible: parent.width > 24
+            visible: clipView.labelShown
             Text {
                 visible: clipView.sticker !== ""
                 textFormat: Text.PlainText
@@ -105,7 +107,7 @@ Item {
             }
             Text {
                 width: Math.max(0, parent.width - x)
-                text: clipView.sticker !== "" ? "Sticker" : clipView.label
+                text: clipView.label
                 color: Theme.clipLabel
                 font.family: Theme.face
                 font.weight: 600
@@ -124,7 +126,7 @@ Item {
             anchors.bottom: parent.bottom
             anchors.margins: 3
             spacing: 2
-            visible: (clipView.rate !== "" || clipView.muted) && parent.width > 30
+            visible: (clipView.rate !== "" || clipView.muted) && clipView.badgesShown
             Rectangle {
                 visible: clipView.rate !== ""
                 width: rateText.implicitWidth + 6
@@ -156,7 +158,7 @@ Item {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.margins: 3
-            visible: clipView.effects.length > 0 && parent.width > 30
+            visible: clipView.effects.length > 0 && clipView.badgesShown
             width: badges.implicitWidth + 6
             height: 14
             radius: 3

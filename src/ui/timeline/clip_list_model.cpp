@@ -14,17 +14,30 @@ int ClipListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QHash<int, QByteArray> ClipListModel::roleNames() const {
-    return {{IdRole, "clipId"},       {LookRole, "look"},
-            {KindRole, "kind"},       {XRole, "clipX"},
-            {TopRole, "clipTop"},     {WidthRole, "clipWidth"},
-            {HeightRole, "clipHeight"}, {LabelRole, "label"},
-            {NameRole, "name"},       {IconRole, "icon"},
-            {StickerRole, "sticker"}, {EffectsRole, "effects"},
-            {RateRole, "rate"},       {MutedRole, "muted"},
-            {DurationRole, "duration"}, {SelectedRole, "selected"},
-            {OutlinedRole, "outlined"}, {DraggingRole, "dragging"},
-            {TileOpacityRole, "tileOpacity"}, {TilesRole, "tiles"},
-            {FramesRole, "frames"},   {LevelsRole, "levels"},
+    return {{IdRole, "clipId"},
+            {LookRole, "look"},
+            {KindRole, "kind"},
+            {XRole, "clipX"},
+            {TopRole, "clipTop"},
+            {WidthRole, "clipWidth"},
+            {HeightRole, "clipHeight"},
+            {LabelRole, "label"},
+            {NameRole, "name"},
+            {IconRole, "icon"},
+            {StickerRole, "sticker"},
+            {LabelShownRole, "labelShown"},
+            {BadgesShownRole, "badgesShown"},
+            {EffectsRole, "effects"},
+            {RateRole, "rate"},
+            {MutedRole, "muted"},
+            {DurationRole, "duration"},
+            {SelectedRole, "selected"},
+            {OutlinedRole, "outlined"},
+            {DraggingRole, "dragging"},
+            {TileOpacityRole, "tileOpacity"},
+            {TilesRole, "tiles"},
+            {FramesRole, "frames"},
+            {LevelsRole, "levels"},
             {LevelsXRole, "levelsX"}};
 }
 
@@ -59,6 +72,10 @@ QVariant ClipListModel::data(const QModelIndex& index, int role) const {
     case NameRole: return QString::fromStdString(clip.accessibleName);
     case IconRole: return QString::fromStdString(clip.icon);
     case StickerRole: return QString::fromStdString(clip.sticker);
+    case LabelShownRole:
+        return clip.labelShown;
+    case BadgesShownRole:
+        return clip.badgesShown;
     case EffectsRole: {
         QStringList effects;
         for (const auto& effect : clip.effects)

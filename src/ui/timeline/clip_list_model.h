@@ -29,6 +29,8 @@ class ClipListModel : public QAbstractListModel {
         NameRole,
         IconRole,
         StickerRole,
+        LabelShownRole,
+        BadgesShownRole,
         EffectsRole,
         RateRole,
         MutedRole,
