@@ -27,6 +27,55 @@ QString laneName(LaneKind kind) {
     return {};
 }
 
+// Only the empty text and audio lanes offer a hint, each its own.
+QVariantMap laneHint(const TimelineLayout& layout, LaneKind kind) {
+    if (kind == LaneKind::Text && layout.textHintX)
+        return {{"hintShown", true},
+                {"hintX", *layout.textHintX},
+                {"hintText", QStringLiteral("Agregar texto")}};
+    if (kind == LaneKind::Audio && layout.audioHintX)
+        return {{"hintShown", true},
+                {"hintX", *layout.audioHintX},
+                {"hintText", QStringLiteral("Agregar audio")}};
+    return {{"hintShown", false}, {"hintX", 0.0}, {"hintText", QString()}};
+}
+
+QVariantList laneRows(const TimelineLayout& layout) {
+    QVariantList rows;
+    for (const Lane& lane : layout.lanes.lanes) {
+        QVariantMap row = laneHint(layout, lane.kind);
+        row.insert({{"laneKind", laneName(lane.kind)},
+                    {"laneTop", lane.top},
+                    {"laneHeight", lane.height}});
+        rows.append(row);
+    }
+    return rows;
+}
+
+QVariantList markRows(const TimelineLayout& layout) {
+    QVariantList rows;
+    for (const RulerMark& mark : layout.marks)
+        rows.append(QVariantMap{{"markX", mark.x},
+                                {"dotX", mark.dotX},
+                                {"markLabel", QString::fromStdString(mark.label)}});
+    return rows;
+}
+
+QVariantList junctionRows(const TimelineLayout& layout) {
+    QVariantList rows;
+    for (const Junction& junction : layout.junctions)
+        rows.append(QVariantMap{
+            {"itemId", QString::fromStdString(junction.itemId)},
+            {"junctionX", junction.x},
+            {"junctionY", junction.y},
+            {"hasTransition", junction.hasTransition},
+            {"junctionName", junction.hasTransition ? QStringLiteral("Cambiar transición")
+                                                    : QStringLiteral("Agregar transición")},
+            {"junctionIcon",
+             junction.hasTransition ? QStringLiteral("transition") : QStringLiteral("plus")}});
+    return rows;
+}
+
 } // namespace
 
 TimelineController::TimelineController(QObject* parent) : QObject(parent) {}
@@ -155,38 +204,6 @@ void TimelineController::setUserScrolling(bool scrolling) {
     if (!scrolling) follow();
 }
 
-QVariantList TimelineController::lanes() const {
-    QVariantList lanes;
-    for (const Lane& lane : m_layout.lanes.lanes)
-        lanes.append(QVariantMap{{"kind", laneName(lane.kind)},
-                                 {"top", lane.top},
-                                 {"height", lane.height}});
-    return lanes;
-}
-
-QVariantList TimelineController::marks() const {
-    QVariantList marks;
-    for (const RulerMark& mark : m_layout.marks)
-        marks.append(QVariantMap{
-            {"x", mark.x}, {"dotX", mark.dotX}, {"label", QString::fromStdString(mark.label)}});
-    return marks;
-}
-
-QVariantList TimelineController::junctions() const {
-    QVariantList junctions;
-    for (const Junction& junction : m_layout.junctions)
-        junctions.append(QVariantMap{{"itemId", QString::fromStdString(junction.itemId)},
-                                     {"x", junction.x},
-                                     {"y", junction.y},
-                                     {"hasTransition", junction.hasTransition},
-                                     {"name", junction.hasTransition
-                                                  ? QStringLiteral("Cambiar transición")
-                                                  : QStringLiteral("Agregar transición")},
-                                     {"icon", junction.hasTransition ? QStringLiteral("transition")
-                                                                     : QStringLiteral("plus")}});
-    return junctions;
-}
-
 double TimelineController::mainTop() const {
     const Lane* main = m_layout.lanes.find(LaneKind::Main);
     return main ? main->top : 0;
@@ -224,11 +241,10 @@ void TimelineController::relayout() {
     m_clips.sync(std::exchange(next.clips, {}));
     const bool marksMoved = next.marks != m_layout.marks;
     const bool junctionsMoved = next.junctions != m_layout.junctions;
-    const bool lanesMoved = next.lanes.lanes != m_layout.lanes.lanes;
     m_layout = std::move(next);
-    if (lanesMoved) emit lanesChanged();
-    if (marksMoved) emit marksChanged();
-    if (junctionsMoved) emit junctionsChanged();
+    m_lanes.setRows(laneRows(m_layout));
+    if (marksMoved) m_marks.setRows(markRows(m_layout));
+    if (junctionsMoved) m_junctions.setRows(junctionRows(m_layout));
     emit layoutChanged();
 }
 
@@ -426,6 +442,13 @@ void TimelineController::addText() {
 
 void TimelineController::addAudio() {
     if (!playing()) emit addAudioRequested();
+}
+
+void TimelineController::addFromHint(int lane) {
+    const auto& lanes = m_layout.lanes.lanes;
+    if (lane < 0 || lane >= static_cast<int>(lanes.size())) return;
+    if (lanes[std::size_t(lane)].kind == LaneKind::Text) return addText();
+    if (lanes[std::size_t(lane)].kind == LaneKind::Audio) addAudio();
 }
 
 } // namespace ruvo

@@ -390,10 +390,10 @@ class TimelineViewTest : public QObject {
         const auto overlay = built.overlay(video, 0, sec);
         TimelineScene scene(built.project);
         QTRY_VERIFY(scene.app.one("Video, 1.0s"));
-        QCOMPARE(scene.timeline->lanes().size(), 4);
+        QCOMPARE(scene.timeline->lanes()->count(), 4);
         scene.store().edit([&](Project& p) { deleteItem(p, overlay); });
         QTRY_VERIFY(!scene.app.one("Video, 1.0s"));
-        QCOMPARE(scene.timeline->lanes().size(), 3);
+        QCOMPARE(scene.timeline->lanes()->count(), 3);
     }
 };
 
