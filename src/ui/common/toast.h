@@ -49,6 +49,13 @@ class Toast : public QObject {
     // The action button shows only for a toast with an action.
     bool hasAction() const { return m_action.has_value(); }
 
+    // The pill's widths in a layer `available` wide (negative when there is none):
+    // at most 92 % of it and never over 520, hugging its text and button
+    // with 16 px either side; the text wraps within what the button leaves.
+    Q_INVOKABLE double maxWidth(double available) const;
+    Q_INVOKABLE double pillWidth(double available, double contentWidth) const;
+    Q_INVOKABLE double textWidth(double available, double textWidth, double actionWidth) const;
+
   signals:
     void changed();
 
