@@ -17,12 +17,12 @@ Column {
         Repeater {
             model: ctl.keys
             Chip {
-                required property var modelData
-                text: modelData.label
-                checked: modelData.pressed
-                onClicked: ctl.selectKey(modelData.key)
+                required property var model
+                text: model.label
+                checked: model.pressed
+                onClicked: ctl.selectKey(model.key)
                 Rectangle {
-                    visible: modelData.dot
+                    visible: model.dot
                     anchors.right: parent.right
                     anchors.top: parent.top
                     anchors.margins: 6

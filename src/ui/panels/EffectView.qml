@@ -25,10 +25,10 @@ Column {
         Repeater {
             model: ctl.effects
             LookTile {
-                required property var modelData
-                text: modelData.label
-                checked: ctl.current === modelData.id
-                onClicked: ctl.choose(modelData.id)
+                required property var model
+                text: model.label
+                checked: ctl.current === model.id
+                onClicked: ctl.choose(model.id)
                 Rectangle {
                     anchors.fill: parent
                     gradient: Gradient {
@@ -38,7 +38,7 @@ Column {
                     Text {
                         anchors.centerIn: parent
                         textFormat: Text.PlainText
-                        text: modelData.glyph
+                        text: model.glyph
                         color: Theme.text
                         font.family: Theme.face
                         font.pixelSize: 26

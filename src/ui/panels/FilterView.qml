@@ -23,16 +23,16 @@ Column {
         Repeater {
             model: ctl.filters
             LookTile {
-                required property var modelData
-                text: modelData.label
-                checked: ctl.current === modelData.id
-                onClicked: ctl.choose(modelData.id)
+                required property var model
+                text: model.label
+                checked: ctl.current === model.id
+                onClicked: ctl.choose(model.id)
                 FilterTile {
-                    objectName: "filterTile_" + modelData.id
+                    objectName: "filterTile_" + model.id
                     anchors.fill: parent
                     assetId: ctl.assetId
                     thumb: ctl.thumb
-                    filterId: modelData.id
+                    filterId: model.id
                 }
             }
         }

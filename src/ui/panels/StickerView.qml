@@ -16,10 +16,10 @@ Column {
         Repeater {
             model: ctl.categories
             Chip {
-                required property var modelData
+                required property var model
                 required property int index
-                text: modelData.label
-                checked: modelData.pressed
+                text: model.label
+                checked: model.pressed
                 onClicked: ctl.setCategory(index)
             }
         }

@@ -32,6 +32,20 @@ void PanelModel::setStore(EditorStore* store) {
     emit changed();
 }
 
+RowModel* PanelModel::listed(RowModel*& model, std::function<QVariantList()> rows) {
+    if (model) return model;
+    const QVariantList first = rows();
+    QByteArrayList roles;
+    for (const QVariant& row : first)
+        for (const QString& key : row.toMap().keys())
+            if (!roles.contains(key.toUtf8())) roles.append(key.toUtf8());
+    model = new RowModel(std::move(roles), this);
+    model->setRows(first);
+    connect(this, &PanelModel::changed, model,
+            [model, rows = std::move(rows)] { model->setRows(rows()); });
+    return model;
+}
+
 bool PanelModel::hasSubject() const {
     return subject() != nullptr;
 }

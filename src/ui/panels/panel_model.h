@@ -12,6 +12,7 @@
 // key press.
 
 #include "editor_store.h"
+#include "row_model.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -70,6 +71,11 @@ class PanelModel : public QObject {
         return item ? std::get_if<T>(item) : nullptr;
     }
     virtual bool fits(const Project& project, const Item& item) const;
+
+    // `rows` as a role model for the view, made at the first call into
+    // `model` and filled again at every change of the panel; its roles are
+    // the keys of the rows it is made with.
+    RowModel* listed(RowModel*& model, std::function<QVariantList()> rows);
 
     // A change of the whole project, as one step or as a gesture's step.
     void apply(Apply how, const Change& change);

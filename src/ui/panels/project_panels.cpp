@@ -80,6 +80,7 @@ void StickerPanel::setCategory(int index) {
         return;
     m_category = index;
     emit categoryChanged();
+    emit changed(); // the categories' pressed one
 }
 
 void StickerPanel::add(const QString& emoji) {
