@@ -10,7 +10,7 @@ Item {
     required property TimelineController controller
     required property string clipId
     required property string look
-    required property string kind
+    required property int kind
     required property real clipX
     required property real clipTop
     required property real clipWidth
@@ -62,7 +62,7 @@ Item {
         clip: true
 
         Repeater {
-            model: clipView.kind === "media" ? clipView.tiles : []
+            model: clipView.kind === ClipListModel.Media ? clipView.tiles : []
             delegate: Image {
                 required property var modelData
                 x: modelData.x
@@ -77,7 +77,7 @@ Item {
         }
 
         Waveform {
-            visible: clipView.kind === "audio"
+            visible: clipView.kind === ClipListModel.Audio
             anchors.fill: parent
             levels: clipView.levels
             levelsX: clipView.levelsX
@@ -86,7 +86,7 @@ Item {
 
         Row {
             x: 6
-            y: clipView.kind === "media" ? 4 : (parent.height - height) / 2
+            y: clipView.kind === ClipListModel.Media ? 4 : (parent.height - height) / 2
             width: parent.width - 12
             spacing: 4
             visible: clipView.labelShown
@@ -115,7 +115,7 @@ Item {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 textFormat: Text.PlainText
-                style: clipView.kind === "media" ? Text.Raised : Text.Normal
+                style: clipView.kind === ClipListModel.Media ? Text.Raised : Text.Normal
                 styleColor: "#80000000"
                 anchors.verticalCenter: parent.verticalCenter
             }

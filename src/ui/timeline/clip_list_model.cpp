@@ -61,9 +61,9 @@ QVariant ClipListModel::data(const QModelIndex& index, int role) const {
     case IdRole: return QString::fromStdString(clip.id);
     case LookRole: return QString::fromStdString(clip.look);
     case KindRole:
-        return clip.kind == ClipKind::Text    ? QStringLiteral("text")
-               : clip.kind == ClipKind::Audio ? QStringLiteral("audio")
-                                              : QStringLiteral("media");
+        return QVariant::fromValue(clip.kind == ClipKind::Text    ? Kind::Text
+                                   : clip.kind == ClipKind::Audio ? Kind::Audio
+                                                                  : Kind::Media);
     case XRole: return clip.x;
     case TopRole: return clip.top;
     case WidthRole: return clip.width;

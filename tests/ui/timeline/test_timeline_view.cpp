@@ -58,7 +58,8 @@ QList<qreal> levelsShown(TimelineScene& scene) {
     ClipListModel& model = *scene.timeline->clips();
     for (int row = 0; row < model.rowCount(); ++row) {
         const QModelIndex index = model.index(row);
-        if (model.data(index, ClipListModel::KindRole).toString() == "audio")
+        if (model.data(index, ClipListModel::KindRole).value<ClipListModel::Kind>() ==
+            ClipListModel::Kind::Audio)
             return model.data(index, ClipListModel::LevelsRole).value<QList<qreal>>();
     }
     return {};
