@@ -27,7 +27,7 @@ AppState::AppState(Setup setup, QObject* parent)
       m_captions(m_editor, m_media, m_speech,
                  [this](const QString& text) { m_toast.show(text); }),
       m_programCaptions{&m_captions, &m_runtime, setup.paths.videos} {
-    installProgramCaptions(&m_programCaptions);
+    m_editorScreen.editing().setCaptions(&m_programCaptions);
     connect(&m_editorScreen, &EditorSession::left, this, [this] {
         show(Screen::Home);
         m_home.reload();
@@ -37,7 +37,7 @@ AppState::AppState(Setup setup, QObject* parent)
 }
 
 AppState::~AppState() {
-    installProgramCaptions(nullptr);
+    m_editorScreen.editing().setCaptions(nullptr);
     m_media.cancelWork();
     if (auto* dialog = m_editorScreen.sheets().exportDialog()) dialog->cancel();
     QThreadPool::globalInstance()->waitForDone();

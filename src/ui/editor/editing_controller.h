@@ -22,6 +22,8 @@
 
 namespace ruvo {
 
+struct ProgramCaptions;
+
 class EditingController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -56,6 +58,9 @@ class EditingController : public QObject {
     MediaSources& media() { return m_media; }
     Toast& toast() { return m_toast; }
     TransportController& transport() { return m_transport; }
+    // The program's captions for the captions panel, or null.
+    const ProgramCaptions* captions() const { return m_captions; }
+    void setCaptions(const ProgramCaptions* captions) { m_captions = captions; }
 
     QString projectName() const;
     QString metaLine() const;
@@ -123,6 +128,7 @@ class EditingController : public QObject {
     EditorStore& m_store;
     MediaSources& m_media;
     Toast& m_toast;
+    const ProgramCaptions* m_captions = nullptr;
     QString m_openPanel;
     RowModel m_assets{{"assetId", "kind", "kindName", "thumb", "durationText"}};
     RowModel m_infoRows{{"label", "value"}};

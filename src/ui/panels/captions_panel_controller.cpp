@@ -15,17 +15,11 @@ namespace ruvo {
 
 namespace {
 
-const ProgramCaptions* programCaptions = nullptr;
-
 QString qtPath(const std::filesystem::path& path) {
     return QFile::decodeName(path.c_str());
 }
 
 } // namespace
-
-void installProgramCaptions(const ProgramCaptions* captions) {
-    programCaptions = captions;
-}
 
 QString runningPercent(const QString& phase, double k, const QString& detail) {
     if (phase != QLatin1String("listen") && detail.isEmpty()) return {};
@@ -74,15 +68,7 @@ QVariantList captionStyleTiles() {
     return tiles;
 }
 
-CaptionsPanelController::CaptionsPanelController(QObject* parent) : QObject(parent) {
-    if (programCaptions) m_captions = *programCaptions;
-    if (m_captions.job)
-        connect(m_captions.job, &captions::CaptionsJob::stateChanged, this,
-                &CaptionsPanelController::shownChanged);
-    if (m_captions.runtime)
-        connect(m_captions.runtime, &CaptionsRuntime::checkedChanged, this,
-                &CaptionsPanelController::shownChanged);
-}
+CaptionsPanelController::CaptionsPanelController(QObject* parent) : QObject(parent) {}
 
 CaptionsPanelController::~CaptionsPanelController() = default;
 
@@ -90,6 +76,7 @@ void CaptionsPanelController::setEditing(EditingController* editing) {
     if (editing == m_editing) return;
     m_editing = editing;
     m_model.reset();
+    takeCaptions(editing && editing->captions() ? *editing->captions() : ProgramCaptions{});
     if (m_editing && m_captions.job) {
         m_model =
             std::make_unique<captions::CaptionsPanelModel>(m_editing->store(), *m_captions.job);
@@ -98,6 +85,18 @@ void CaptionsPanelController::setEditing(EditingController* editing) {
     }
     emit editingChanged();
     emit shownChanged();
+}
+
+void CaptionsPanelController::takeCaptions(ProgramCaptions captions) {
+    if (m_captions.job) disconnect(m_captions.job, nullptr, this, nullptr);
+    if (m_captions.runtime) disconnect(m_captions.runtime, nullptr, this, nullptr);
+    m_captions = std::move(captions);
+    if (m_captions.job)
+        connect(m_captions.job, &captions::CaptionsJob::stateChanged, this,
+                &CaptionsPanelController::shownChanged);
+    if (m_captions.runtime)
+        connect(m_captions.runtime, &CaptionsRuntime::checkedChanged, this,
+                &CaptionsPanelController::shownChanged);
 }
 
 QString CaptionsPanelController::percent() const {

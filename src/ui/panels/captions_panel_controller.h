@@ -19,16 +19,14 @@ namespace ruvo {
 
 class EditingController;
 
-// What the program has for the captions panel.
+// What the program has for the captions panel, handed down by the editor
+// session through the editing controller. A panel without them shows
+// nothing to do.
 struct ProgramCaptions {
     captions::CaptionsJob* job = nullptr;
     const CaptionsRuntime* runtime = nullptr;
     std::filesystem::path saveFolder; // where the save dialog starts
 };
-
-// The application state installs its captions for as long as it lives;
-// null takes them away. A panel opened without them shows nothing to do.
-void installProgramCaptions(const ProgramCaptions* captions);
 
 // The head line's right side while running: "37%" in the listen phase or
 // with a detail, otherwise nothing.
@@ -46,7 +44,7 @@ class CaptionsPanelController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(ruvo::EditingController* editing READ editing WRITE setEditing NOTIFY editingChanged)
-    Q_PROPERTY(ruvo::captions::CaptionsJob* job READ job CONSTANT)
+    Q_PROPERTY(ruvo::captions::CaptionsJob* job READ job NOTIFY editingChanged)
     // Null until the editing controller is given.
     Q_PROPERTY(ruvo::captions::CaptionsPanelModel* model READ model NOTIFY editingChanged)
     Q_PROPERTY(QString percent READ percent NOTIFY shownChanged)
@@ -82,6 +80,8 @@ class CaptionsPanelController : public QObject {
     void shownChanged();
 
   private:
+    void takeCaptions(ProgramCaptions captions);
+
     ProgramCaptions m_captions;
     EditingController* m_editing = nullptr;
     std::unique_ptr<captions::CaptionsPanelModel> m_model;
