@@ -17,7 +17,7 @@ EditorSession::EditorSession(EditorStore& editor, DesktopProjectStore& store, Me
 }
 
 EditorSession::~EditorSession() {
-    m_editor.unsubscribe(m_subscription);
+    m_subscription.reset();
     m_transport.setPlayer(nullptr);
     m_player.reset();
 }

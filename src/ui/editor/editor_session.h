@@ -89,7 +89,7 @@ class EditorSession : public QObject {
     EditingController m_editing;
     LeavingController m_leaving;
     FilmstripQueue m_filmstrips;
-    int m_subscription;
+    StoreSubscription m_subscription;
 };
 
 } // namespace ruvo

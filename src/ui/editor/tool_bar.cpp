@@ -179,9 +179,8 @@ void ToolBar::setEditing(EditingController* editing) {
 }
 
 void ToolBar::setStore(EditorStore* store) {
-    if (m_store) m_store->unsubscribe(m_subscription);
     m_store = store;
-    if (m_store) m_subscription = m_store->subscribe([this] { refresh(); });
+    m_subscription = m_store ? m_store->subscribe([this] { refresh(); }) : StoreSubscription();
     refresh();
 }
 

@@ -102,7 +102,7 @@ class ToolBar : public QObject {
     ImportController* m_imports = nullptr;
     SheetsController* m_sheets = nullptr;
     EditorStore* m_store = nullptr;
-    int m_subscription = 0;
+    StoreSubscription m_subscription;
     QString m_openPanel;
     std::vector<Tool> m_tools;
     RowModel m_rows{{"toolId", "toolIcon", "toolLabel", "toolEnabled", "toolActive"}};

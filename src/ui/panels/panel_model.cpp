@@ -25,10 +25,9 @@ void PanelModel::setImports(ImportController* imports) {
 }
 
 void PanelModel::setStore(EditorStore* store) {
-    if (m_store) m_store->unsubscribe(m_subscription);
     m_store = store;
     m_gesture.reset();
-    if (m_store) m_subscription = m_store->subscribe([this] { emit changed(); });
+    m_subscription = m_store ? m_store->subscribe([this] { emit changed(); }) : StoreSubscription();
     emit changed();
 }
 

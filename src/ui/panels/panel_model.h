@@ -95,7 +95,7 @@ class PanelModel : public QObject {
     EditingController* m_editing = nullptr;
     ImportController* m_imports = nullptr;
     EditorStore* m_store = nullptr;
-    int m_subscription = 0;
+    StoreSubscription m_subscription;
     std::optional<Snapshot> m_gesture;
 };
 

@@ -36,7 +36,7 @@ void ManipulationController::attach(EditorStore& store, std::function<void()> to
 
 void ManipulationController::detach() {
     if (!m_store) return;
-    m_store->unsubscribe(m_subscription);
+    m_subscription.reset();
     m_manipulation.reset();
     m_store = nullptr;
 }

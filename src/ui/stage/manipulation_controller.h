@@ -90,7 +90,7 @@ class ManipulationController : public QObject {
 
     TransportController* m_transport = nullptr;
     EditorStore* m_store = nullptr;
-    int m_subscription = 0;
+    StoreSubscription m_subscription;
     std::unique_ptr<stage::Manipulation> m_manipulation;
     QSizeF m_viewer;
     double m_inset = stage::kViewerInset;

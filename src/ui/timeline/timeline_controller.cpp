@@ -88,7 +88,6 @@ void TimelineController::setEditing(EditingController* editing) {
     if (editing == m_editing) return;
     listen(nullptr);
     m_editing = editing;
-    m_editingWasSet = editing != nullptr;
     listen(editing ? &editing->store() : nullptr);
     setWaveforms(editing ? std::make_unique<WaveformLibrary>(editing->media()) : nullptr);
     emit editingChanged();
@@ -96,7 +95,6 @@ void TimelineController::setEditing(EditingController* editing) {
 
 void TimelineController::attach(EditorStore& store) {
     listen(nullptr);
-    m_editingWasSet = false;
     listen(&store);
 }
 
@@ -149,9 +147,7 @@ bool TimelineController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TimelineController::listen(EditorStore* store) {
-    // The editor screen's controller, and with it the store, may already be
-    // gone when a view is torn down after it.
-    if (m_store && (m_editing || !m_editingWasSet)) m_store->unsubscribe(m_subscription);
+    m_subscription.reset();
     m_store = store;
     m_drag.reset();
     m_trim.reset();

@@ -203,8 +203,7 @@ class TimelineController : public QObject {
     QPointer<QQuickItem> m_touchArea;
     QPointer<QQuickWindow> m_touchWindow;
     EditorStore* m_store = nullptr;
-    int m_subscription = 0;
-    bool m_editingWasSet = false;
+    StoreSubscription m_subscription;
     std::unique_ptr<WaveformLibrary> m_waveforms;
     double m_pps = timeline::kStartPps;
     double m_viewportWidth = 0;
