@@ -4,6 +4,7 @@
 #include "frame.h"
 #include "item_time.h"
 #include "media_error.h"
+#include "worker.h"
 
 #include <QThreadPool>
 
@@ -164,17 +165,14 @@ void PreviewPlayer::fetchStill(const std::shared_ptr<Still>& still) {
         } catch (const MediaError& failure) {
             error = failure.what();
         }
-        QMetaObject::invokeMethod(
-            &m_context,
-            [this, still, error] {
-                if (still->seq != m_scrubSeq) return;
-                if (!error.empty()) {
-                    if (still->failed) still->failed(error);
-                    return;
-                }
-                drawStill(still);
-            },
-            Qt::QueuedConnection);
+        postTo(&m_context, [this, still, error] {
+            if (still->seq != m_scrubSeq) return;
+            if (!error.empty()) {
+                if (still->failed) still->failed(error);
+                return;
+            }
+            drawStill(still);
+        });
     });
 }
 
