@@ -14,6 +14,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace ruvo {
 
@@ -28,6 +29,23 @@ template <class T, class Work> Outcome<T> attempt(Work& work) {
     return outcome;
 }
 
+// Called on any thread: queues f to run on the thread of `context`, where Qt
+// drops it when `context` has gone by then. Every call handed across threads
+// goes through here or the helpers below.
+template <class F> void postTo(QObject* context, F f) {
+    QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
+}
+
+// Called on any thread: queues f(*receiver) to the interface thread, where it
+// runs only if `receiver` still exists, for a receiver that lives on another
+// thread or may be deleted before the call runs.
+template <class T, class F> void postWhileAlive(QPointer<T> receiver, F f) {
+    postTo(QCoreApplication::instance(),
+           [receiver = std::move(receiver), f = std::move(f)]() mutable {
+               if (receiver) f(*receiver);
+           });
+}
+
 // Called on any thread: queues reply(outcome) to the interface thread, where
 // it runs only if `receiver` still exists; a failure nobody receives any more
 // is logged under `tag`. The guard and the reply move on, so the calling
@@ -35,15 +53,13 @@ template <class T, class Work> Outcome<T> attempt(Work& work) {
 template <class T>
 void handBack(QPointer<QObject>& receiver, Outcome<T> outcome, Reply<T>& reply,
               const char* tag = "[trabajo]") {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [receiver = std::move(receiver), outcome = std::move(outcome), reply = std::move(reply),
-         tag]() mutable {
-            if (receiver) return reply(std::move(outcome));
-            if (!outcome.ok())
-                qWarning().noquote() << tag << "error sin destinatario:" << outcome.error.c_str();
-        },
-        Qt::QueuedConnection);
+    postTo(QCoreApplication::instance(), [receiver = std::move(receiver),
+                                          outcome = std::move(outcome), reply = std::move(reply),
+                                          tag]() mutable {
+        if (receiver) return reply(std::move(outcome));
+        if (!outcome.ok())
+            qWarning().noquote() << tag << "error sin destinatario:" << outcome.error.c_str();
+    });
 }
 
 // Runs work on Qt's worker pool and hands its outcome back to `context`.

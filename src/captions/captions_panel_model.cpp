@@ -14,9 +14,7 @@ CaptionsPanelModel::CaptionsPanelModel(EditorStore& store, CaptionsJob& job, QOb
     open();
 }
 
-CaptionsPanelModel::~CaptionsPanelModel() {
-    m_store.unsubscribe(m_subscription);
-}
+CaptionsPanelModel::~CaptionsPanelModel() = default;
 
 QVariant CaptionsPanelModel::language() const {
     return m_language ? QVariant(QString::fromStdString(*m_language)) : QVariant();

@@ -67,7 +67,7 @@ class CaptionsPanelModel : public QObject {
   private:
     EditorStore& m_store;
     CaptionsJob& m_job;
-    int m_subscription = 0;
+    StoreSubscription m_subscription;
     std::optional<std::string> m_language;
     QString m_style;
     double m_y = 0.5;

@@ -1,9 +1,10 @@
 #include "model_download.h"
 
+#include "worker.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QMetaObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -90,8 +91,7 @@ void ModelDownload::fetch(const ModelSource& source, std::vector<std::string> fi
     m_index = 0;
     m_progress = std::move(progress);
     m_finished = std::move(finished);
-    QMetaObject::invokeMethod(
-        this, [this] { next(); }, Qt::QueuedConnection);
+    postTo(this, [this] { next(); });
 }
 
 void ModelDownload::next() {

@@ -2,6 +2,7 @@
 
 #include "damaged_model_file.h"
 #include "onnx_runtime.h"
+#include "worker.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -194,12 +195,9 @@ SpeechWorker::SpeechWorker(SpeechWorkerOptions options, QObject* parent) : QObje
     m_core = new SpeechWorkerCore(std::move(options), [self](FromWorker message) {
         // Queued on the handle, which checks on its own thread that it
         // still exists.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, message = std::move(message)] {
-                if (self) self->deliver(message);
-            },
-            Qt::QueuedConnection);
+        postWhileAlive(self, [message = std::move(message)](SpeechWorker& worker) {
+            worker.deliver(message);
+        });
     });
     m_core->moveToThread(m_thread);
     QObject::connect(m_thread, &QThread::finished, m_core, &QObject::deleteLater);
@@ -217,28 +215,20 @@ void SpeechWorker::post(ToWorker message) {
     if (m_terminated) return;
     SpeechWorkerCore* core = m_core;
     QPointer<SpeechWorker> self(this);
-    QMetaObject::invokeMethod(
-        core,
-        [core, self, message = std::move(message)]() mutable {
-            QString failure;
-            try {
-                core->handle(std::move(message));
-                return;
-            } catch (const std::exception& error) {
-                failure = QString::fromUtf8(error.what());
-            } catch (...) {
-            }
-            // Whatever escapes a handler ends the thread, as a crash of the
-            // worker would, and the interface is told.
-            QThread::currentThread()->quit();
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, failure] {
-                    if (self) self->fail(failure);
-                },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    postTo(core, [core, self, message = std::move(message)]() mutable {
+        QString failure;
+        try {
+            core->handle(std::move(message));
+            return;
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        } catch (...) {
+        }
+        // Whatever escapes a handler ends the thread, as a crash of the
+        // worker would, and the interface is told.
+        QThread::currentThread()->quit();
+        postWhileAlive(self, [failure](SpeechWorker& worker) { worker.fail(failure); });
+    });
 }
 
 void SpeechWorker::setListener(std::function<void(const FromWorker&)> onMessage,

@@ -11,6 +11,7 @@
 #include "media_error.h"
 #include "media_sources.h"
 #include "mp4_encoding.h"
+#include "worker.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -43,7 +44,7 @@ struct Run {
 
 // Queues f onto the interface thread.
 template <typename F> void post(Run& run, F f) {
-    QMetaObject::invokeMethod(run.context.get(), std::move(f), Qt::QueuedConnection);
+    postTo(run.context.get(), std::move(f));
 }
 
 // Ends the run on the interface thread with a failure; the run is released

@@ -5,8 +5,6 @@
 #include "snapshots.h"
 #include "worker.h"
 
-#include <QMetaObject>
-
 namespace ruvo {
 
 OpenedPtr openMediaFile(const std::filesystem::path& path, const MediaAsset& media) {
@@ -49,12 +47,7 @@ std::optional<PickedFile> MediaSources::pickedFile(const std::string& mediaId) c
 void MediaSources::openMediaSource(const std::string& projectId, const MediaAsset& media,
                                    Reply<std::filesystem::path> reply) {
     if (const auto picked = pickedFile(media.id)) {
-        QMetaObject::invokeMethod(
-            &m_context,
-            [path = picked->path, reply = std::move(reply)] {
-                reply({path, {}});
-            },
-            Qt::QueuedConnection);
+        postTo(&m_context, [path = picked->path, reply = std::move(reply)] { reply({path, {}}); });
         return;
     }
     m_locate(projectId, media.path, &m_context, std::move(reply));
@@ -75,9 +68,7 @@ void MediaSources::openMedia(const std::string& projectId, const MediaAsset& med
     if (const auto found = m_cache.find(media.id); found != m_cache.end()) {
         const auto& entry = found->second;
         if (!entry->result) return entry->waiting.push_back(std::move(reply));
-        QMetaObject::invokeMethod(
-            &m_context, [result = *entry->result, reply = std::move(reply)] { reply(result); },
-            Qt::QueuedConnection);
+        postTo(&m_context, [result = *entry->result, reply = std::move(reply)] { reply(result); });
         return;
     }
     auto entry = std::make_shared<Entry>();
@@ -117,8 +108,7 @@ void MediaSources::disposeAllMedia() {
 void MediaSources::filmstripFor(const std::string& projectId, const MediaAsset& media,
                                 std::function<void(Filmstrip)> reply) {
     if (media.kind != "video") {
-        QMetaObject::invokeMethod(
-            &m_context, [reply] { reply(std::nullopt); }, Qt::QueuedConnection);
+        postTo(&m_context, [reply] { reply(std::nullopt); });
         return;
     }
     const double seconds = media.durationUs ? *media.durationUs / 1000000 : 1.0;

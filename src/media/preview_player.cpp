@@ -4,6 +4,7 @@
 #include "frame.h"
 #include "item_time.h"
 #include "media_error.h"
+#include "worker.h"
 
 #include <QPointer>
 #include <QThreadPool>
@@ -195,14 +196,11 @@ void PreviewPlayer::fetchStill(const std::shared_ptr<Still>& still) {
         // Cursors of clips this still no longer shows hold decoders for
         // nothing.
         std::erase_if(m_stillCursors, [&](const auto& entry) { return !shown.count(entry.first); });
-        QMetaObject::invokeMethod(
-            &m_context,
-            [this, still, error] {
-                if (still->seq != m_scrubSeq) return;
-                drawStill(still);
-                if (!error.empty() && still->failed) still->failed(error);
-            },
-            Qt::QueuedConnection);
+        postTo(&m_context, [this, still, error] {
+            if (still->seq != m_scrubSeq) return;
+            drawStill(still);
+            if (!error.empty() && still->failed) still->failed(error);
+        });
     });
 }
 

@@ -1,12 +1,12 @@
 #include "video_reader.h"
 
+#include "conversion_thread.h"
 #include "ffmpeg.h"
 #include "frame_converter.h"
 #include "media_error.h"
 #include "tone_map.h"
 
 #include <algorithm>
-#include <future>
 #include <limits>
 #include <optional>
 
@@ -353,7 +353,7 @@ class SequenceDecoder {
         return give(frame) ? Pass::finished : Pass::ended;
     }
 
-    // Converts on a thread of its own while this one goes on decoding, so the
+    // Converts on the conversion thread while this one goes on decoding, so the
     // decoder's frame threads are not kept waiting for the colour conversion:
     // the picture given now is offered when the next one is given or the
     // pass ends. False when the sequence was ended meanwhile.
@@ -362,7 +362,7 @@ class SequenceDecoder {
                                       [](AVFrame* frame) { av_frame_free(&frame); });
         if (!held) throw MediaError(ff::errorText(AVERROR(ENOMEM)));
         if (!offerConverted()) return false;
-        m_converting = std::async(std::launch::async, [this, held] {
+        m_converting.start([this, held] {
             auto made = std::make_shared<VideoFrame>();
             made->timestamp = stampOf(*held, m_stream->time_base) - m_track.origin;
             made->duration = held->pkt_duration > 0
@@ -379,8 +379,8 @@ class SequenceDecoder {
     // Offers the picture being converted, once it is; true when there was
     // none.
     bool offerConverted() {
-        if (!m_converting.valid()) return true;
-        return m_sequence.offer(m_converting.get());
+        if (!m_converting.pending()) return true;
+        return m_sequence.offer(m_converting.take());
     }
 
     void remember(int code) {
@@ -405,7 +405,7 @@ class SequenceDecoder {
     std::string m_failure; // the first decoding or reading failure
     // Declared last, so that a conversion still running is waited for
     // before what it uses goes.
-    std::future<FramePtr> m_converting;
+    ConversionThread m_converting;
 };
 
 void FrameSequence::decode() {

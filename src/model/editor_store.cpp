@@ -4,6 +4,7 @@
 #include "reconcile.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ruvo {
 
@@ -157,19 +158,34 @@ void EditorStore::markSaved() {
     notify();
 }
 
-int EditorStore::subscribe(std::function<void()> observer) {
-    const int token = m_nextToken++;
-    m_observers.emplace_back(token, std::move(observer));
-    return token;
+StoreSubscription::StoreSubscription(StoreSubscription&& other) noexcept
+    : m_observers(std::move(other.m_observers)), m_token(std::exchange(other.m_token, 0)) {}
+
+StoreSubscription& StoreSubscription::operator=(StoreSubscription&& other) noexcept {
+    if (this == &other) return *this;
+    reset();
+    m_observers = std::move(other.m_observers);
+    m_token = std::exchange(other.m_token, 0);
+    return *this;
 }
 
-void EditorStore::unsubscribe(int token) {
-    std::erase_if(m_observers, [token](const auto& entry) { return entry.first == token; });
+void StoreSubscription::reset() {
+    if (const auto observers = m_observers.lock())
+        std::erase_if(observers->list,
+                      [this](const auto& entry) { return entry.first == m_token; });
+    m_observers.reset();
+    m_token = 0;
+}
+
+StoreSubscription EditorStore::subscribe(std::function<void()> observer) {
+    const int token = m_observers->nextToken++;
+    m_observers->list.emplace_back(token, std::move(observer));
+    return StoreSubscription(m_observers, token);
 }
 
 void EditorStore::notify() {
     // A copy, so that an observer may subscribe or unsubscribe while told.
-    const auto observers = m_observers;
+    const auto observers = m_observers->list;
     for (const auto& [token, observer] : observers)
         observer();
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,31 @@ using Change = std::function<void(Project&)>;
 // working copy, so that what depends on the change moves in the same step
 // and undo restores both.
 using FollowUp = std::function<void(const Project& before, Project& work)>;
+
+class EditorStore;
+
+// An observer's registration with a store: it stops being told when this
+// goes or is reset, also when the store has gone first. Move only.
+class StoreSubscription {
+  public:
+    StoreSubscription() = default;
+    StoreSubscription(StoreSubscription&& other) noexcept;
+    StoreSubscription& operator=(StoreSubscription&& other) noexcept;
+    ~StoreSubscription() { reset(); }
+    void reset();
+
+  private:
+    friend class EditorStore;
+    struct Observers {
+        std::vector<std::pair<int, std::function<void()>>> list;
+        int nextToken = 1;
+    };
+    StoreSubscription(std::weak_ptr<Observers> observers, int token)
+        : m_observers(std::move(observers)), m_token(token) {}
+
+    std::weak_ptr<Observers> m_observers;
+    int m_token = 0;
+};
 
 class EditorStore {
   public:
@@ -64,9 +90,9 @@ class EditorStore {
     void setPlaying(bool playing);
     void markSaved();
 
-    // Returns a token for unsubscribe.
-    int subscribe(std::function<void()> observer);
-    void unsubscribe(int token);
+    // `observer` is told of every change for as long as the returned
+    // subscription lives.
+    [[nodiscard]] StoreSubscription subscribe(std::function<void()> observer);
 
   private:
     // `change` applied to a working copy of `base`, reconciled against it:
@@ -87,8 +113,8 @@ class EditorStore {
     Micros m_playhead = 0;
     bool m_playing = false;
     bool m_dirty = false;
-    std::vector<std::pair<int, std::function<void()>>> m_observers;
-    int m_nextToken = 1;
+    std::shared_ptr<StoreSubscription::Observers> m_observers =
+        std::make_shared<StoreSubscription::Observers>();
 };
 
 } // namespace ruvo

@@ -10,7 +10,6 @@ Autosave::Autosave(EditorStore& editor, DesktopProjectStore& store, RestartableT
 }
 
 Autosave::~Autosave() {
-    m_editor.unsubscribe(m_subscription);
     m_timer.stop();
 }
 

@@ -44,7 +44,7 @@ class Autosave : public QObject {
     DesktopProjectStore& m_store;
     RestartableTimer& m_timer;
     std::function<void(const std::string&)> m_failed;
-    int m_subscription;
+    StoreSubscription m_subscription;
     const void* m_seen = nullptr;
     bool m_saving = false;
     bool m_stopped = false;

@@ -42,9 +42,10 @@ struct StoreTest : testing::Test {
     SteppingClock time;
     EditorStore store{time.clock()};
     int notified = 0;
+    StoreSubscription told;
     void SetUp() override {
         store.open(sampleProject());
-        store.subscribe([this] { ++notified; });
+        told = store.subscribe([this] { ++notified; });
     }
     const Project& current() const { return **store.project(); }
 };
@@ -241,4 +242,30 @@ TEST_F(StoreTest, ObserversHearOnlyRealReplacements) {
     store.setPlaying(false);
     store.undo(); // nothing to undo
     EXPECT_EQ(notified, 1);
+}
+
+// A subscription tells its observer until it goes, is reset or is moved
+// away from, and may outlive its store.
+TEST(StoreSubscription, TellsUntilItGoesAndMayOutliveTheStore) {
+    StoreSubscription outliving;
+    int told = 0;
+    {
+        EditorStore store;
+        store.open(sampleProject());
+        StoreSubscription first = store.subscribe([&] { ++told; });
+        store.setPlayhead(1e6);
+        EXPECT_EQ(told, 1);
+        outliving = std::move(first);
+        store.setPlayhead(2e6);
+        EXPECT_EQ(told, 2);
+        {
+            const StoreSubscription scoped = store.subscribe([&] { told += 10; });
+            store.setPlayhead(3e6);
+            EXPECT_EQ(told, 13);
+        }
+        store.setPlayhead(4e6);
+        EXPECT_EQ(told, 14);
+    }
+    outliving.reset(); // its store is gone
+    EXPECT_EQ(told, 14);
 }

@@ -246,15 +246,15 @@ int main(int argc, char** argv) {
              const auto media = [](const char* name) {
                  return QUrl::fromLocalFile(QString(RUVO_MEDIA_FIXTURES "/") + name);
              };
-             editor->importFiles({media("clip_h264.mp4"), media("photo.jpg")}, 0, "main");
-             if (!QTest::qWaitFor([&] { return editor->itemCount() == 2; }, 10000))
+             editor->imports().importFiles({media("clip_h264.mp4"), media("photo.jpg")}, 0, "main");
+             if (!QTest::qWaitFor([&] { return editor->editing().itemCount() == 2; }, 10000))
                  return false;
-             editor->seek(2.5e6);
-             editor->selectUnderPlayhead();
-             editor->freeze();
+             editor->transport().seek(2.5e6);
+             editor->editing().selectUnderPlayhead();
+             editor->editing().freeze();
              // The still and the filmstrip arrive in the background.
              QTest::qWait(1500);
-             return editor->hasSelection() && app.state->toast()->visible();
+             return editor->editing().hasSelection() && app.state->toast()->visible();
          }},
         {"timeline",
          [&] {
@@ -266,13 +266,14 @@ int main(int argc, char** argv) {
              const auto media = [](const char* name) {
                  return QUrl::fromLocalFile(QString(RUVO_MEDIA_FIXTURES "/") + name);
              };
-             editor->importFiles({media("clip_h264.mp4"), media("photo.jpg")}, 0, "main");
-             if (!QTest::qWaitFor([&] { return editor->itemCount() == 2; }, 10000))
+             editor->imports().importFiles({media("clip_h264.mp4"), media("photo.jpg")}, 0, "main");
+             if (!QTest::qWaitFor([&] { return editor->editing().itemCount() == 2; }, 10000))
                  return false;
-             editor->importFiles({media("tone.mp3")}, 0, "main");
-             editor->importFiles({media("clip_h264.mp4")}, 1e6, "overlay");
-             if (!QTest::qWaitFor([&] { return editor->itemCount() == 4; }, 10000)) return false;
-             editor->addSticker(QString::fromUtf8("🎉"));
+             editor->imports().importFiles({media("tone.mp3")}, 0, "main");
+             editor->imports().importFiles({media("clip_h264.mp4")}, 1e6, "overlay");
+             if (!QTest::qWaitFor([&] { return editor->editing().itemCount() == 4; }, 10000))
+                 return false;
+             editor->editing().addSticker(QString::fromUtf8("🎉"));
              auto& store = app.state->editorStore();
              ruvo::TextItem title = ruvo::createTextItem("Hola Oaxaca", 3500000, 2500000);
              store.edit([&](ruvo::Project& project) {
@@ -285,21 +286,22 @@ int main(int argc, char** argv) {
                  said.isSubtitle = true;
                  project.tracks[ruvo::getOrCreateSubtitlesTrack(project)].write().items.emplace_back(ruvo::Item(said));
              });
-             editor->closePanel();
-             editor->seek(3e6);
+             editor->editing().closePanel();
+             editor->transport().seek(3e6);
              store.select(title.id);
              app.state->toast()->hide();
              // The lower lanes too: the sound's waveform.
              app.one("Línea de tiempo")->setProperty("contentY", 40);
              QTest::qWait(2000);
-             return editor->hasSelection();
+             return editor->editing().hasSelection();
          }},
         {"export-pick", [&] { return openExport(plain); }},
         {"export-run",
          [&] {
              if (!startExport(plain)) return false;
              return QTest::qWaitFor(
-                 [&] { return app.state->editor()->exportDialog()->percent() >= 30; }, 60000);
+                 [&] { return app.state->editor()->sheets().exportDialog()->percent() >= 30; },
+                 60000);
          }},
         {"export-done",
          [&] {
@@ -308,7 +310,8 @@ int main(int argc, char** argv) {
                  return false;
              static_cast<QDialog*>(shownDialog())->accept();
              return QTest::qWaitFor(
-                 [&] { return app.state->editor()->exportDialog()->phase() == "done"; }, 5000);
+                 [&] { return app.state->editor()->sheets().exportDialog()->phase() == "done"; },
+                 5000);
          }},
         {"stage-selection",
          [&] {
@@ -326,7 +329,8 @@ int main(int argc, char** argv) {
              // Its photo's file is not there.
              if (!startExport("Viaje a Oaxaca")) return false;
              return QTest::qWaitFor(
-                 [&] { return app.state->editor()->exportDialog()->phase() == "error"; }, 5000);
+                 [&] { return app.state->editor()->sheets().exportDialog()->phase() == "error"; },
+                 5000);
          }},
     };
     // "panel-<kind>": that tool panel open over two photo clips and a text,
@@ -358,7 +362,7 @@ int main(int argc, char** argv) {
         const bool none = kind == "sticker" || kind == "audio" || kind == "ratio" ||
                           kind == "canvas" || kind == "record";
         if (!none) app.state->editorStore().select(onText ? text : clip);
-        app.state->editor()->setOpenPanel(kind);
+        app.state->editor()->editing().setOpenPanel(kind);
         settle();
         QTest::qWait(300); // the filter tiles are drawn on workers
         return write(app.window, file) ? 0 : 1;

@@ -26,7 +26,7 @@ class AppRootTest : public QObject {
   private:
     // Writes a text in the text entry sheet and confirms it.
     static void addText(AppHarness& app, const QString& text) {
-        const int before = app.state->editor()->itemCount();
+        const int before = app.state->editor()->editing().itemCount();
         // A new text is selected, and the text tool shows without a selection.
         if (QQuickItem* back = app.one("Quitar selección")) app.click(back);
         [&] { QTRY_VERIFY(app.one("Texto", "tool.text")); }();
@@ -35,7 +35,7 @@ class AppRootTest : public QObject {
         QTRY_VERIFY(app.one("Texto", "textEntryField")->hasActiveFocus());
         app.type(text);
         app.click(app.one("Listo"));
-        QTRY_COMPARE(app.state->editor()->itemCount(), before + 1);
+        QTRY_COMPARE(app.state->editor()->editing().itemCount(), before + 1);
         QVERIFY(!app.one("Texto", "textEntryField"));
     }
 
@@ -88,7 +88,7 @@ class AppRootTest : public QObject {
         app.state->editorStore().setPlayhead(4e6);
         app.state->editorStore().select(std::string("x"));
         const auto id = (*app.state->editorStore().project())->id;
-        const QString name = app.state->editor()->projectName();
+        const QString name = app.state->editor()->editing().projectName();
         QVERIFY(name.startsWith("Video "));
 
         app.click(app.one("Cerrar y volver a mis videos"));
@@ -104,7 +104,7 @@ class AppRootTest : public QObject {
         QVERIFY(store.future().empty());
         QCOMPARE(store.playhead(), 0.0);
         QVERIFY(!store.selectedId());
-        QCOMPARE(app.state->editor()->itemCount(), 1);
+        QCOMPARE(app.state->editor()->editing().itemCount(), 1);
     }
 
     void aFailedSaveOnLeavingKeepsTheEditorOpen() {
@@ -119,7 +119,7 @@ class AppRootTest : public QObject {
 
         app.click(app.one("Cerrar y volver a mis videos"));
         QTRY_VERIFY(app.state->toast()->visible());
-        QCOMPARE(app.state->toast()->kind(), QStringLiteral("error"));
+        QCOMPARE(app.state->toast()->kind(), ruvo::Toast::Kind::Error);
         QVERIFY(app.state->toast()->text().startsWith("No pudimos guardar el proyecto: "));
         QVERIFY(app.byObjectName("editorScreen"));
         QVERIFY(app.state->editorStore().project());

@@ -36,7 +36,7 @@ AppOptions withProject(const SampleProject& sample) {
 }
 
 QString phase(const AppHarness& app) {
-    const auto* dialog = app.state->editor()->exportDialog();
+    const auto* dialog = app.state->editor()->sheets().exportDialog();
     return dialog ? dialog->phase() : QString();
 }
 
@@ -97,7 +97,7 @@ class ExportSheetTest : public QObject {
         app.state->editorStore().select(std::get<ruvo::TextItem>(*items.front()).id);
         app.press(Qt::Key_Escape);
         QTRY_VERIFY(!app.one("Guardar video", "sheetPanel"));
-        QVERIFY(!app.state->editor()->exportDialog());
+        QVERIFY(!app.state->editor()->sheets().exportDialog());
         QVERIFY(app.state->editorStore().selectedId());
 
         // A new opening starts from the defaults again.
@@ -114,9 +114,9 @@ class ExportSheetTest : public QObject {
         QVERIFY(pressed(app, "Volumen uniforme"));
         app.click(app.one("Volumen uniforme"));
         QVERIFY(!pressed(app, "Volumen uniforme"));
-        QVERIFY(!app.state->editor()->exportDialog()->evenLoudness());
+        QVERIFY(!app.state->editor()->sheets().exportDialog()->evenLoudness());
         app.click(app.one("Volumen uniforme"));
-        QVERIFY(app.state->editor()->exportDialog()->evenLoudness());
+        QVERIFY(app.state->editor()->sheets().exportDialog()->evenLoudness());
     }
 
     void anEmptyProjectCannotBeExported() {
@@ -289,7 +289,7 @@ class ExportSheetTest : public QObject {
         app.click(app.one("60"));
         start(app);
         QTRY_COMPARE_WITH_TIMEOUT(phase(app), "error", renderTimeout);
-        const QString message = app.state->editor()->exportDialog()->errorText();
+        const QString message = app.state->editor()->sheets().exportDialog()->errorText();
         QVERIFY2(message.startsWith("No se pudo guardar: ") && message.size() > 20,
                  qPrintable(message));
         QQuickItem* shown = app.one(message);

@@ -74,7 +74,7 @@ TEST_F(HomeControllerTest, AnUnreadableFolderGivesAnEmptyListAndTheError) {
     ASSERT_TRUE(reloaded());
     EXPECT_TRUE(home.projects().isEmpty());
     EXPECT_TRUE(toast.visible());
-    EXPECT_EQ(toast.kind(), "error");
+    EXPECT_EQ(toast.kind(), Toast::Kind::Error);
     EXPECT_TRUE(toast.text().startsWith("No pudimos leer tus proyectos: "))
         << toast.text().toStdString();
 }
@@ -100,7 +100,7 @@ TEST_F(HomeControllerTest, AFailedCreationStaysHomeWithTheError) {
     home.createProject("9:16");
     ASSERT_TRUE(until([&] { return !home.busy(); }));
     EXPECT_TRUE(opened.empty());
-    EXPECT_EQ(toast.kind(), "error");
+    EXPECT_EQ(toast.kind(), Toast::Kind::Error);
     EXPECT_TRUE(toast.text().startsWith("No pudimos crear el proyecto: "))
         << toast.text().toStdString();
 }
@@ -130,7 +130,7 @@ TEST_F(HomeControllerTest, DeletingReloadsAndSaysSo) {
     EXPECT_EQ(cardNames(), QStringList{"b"});
     EXPECT_EQ(home.confirming(), "");
     EXPECT_EQ(toast.text(), "Video borrado");
-    EXPECT_EQ(toast.kind(), "info");
+    EXPECT_EQ(toast.kind(), Toast::Kind::Info);
     EXPECT_FALSE(fs::exists(root() / a->id));
 }
 
@@ -147,7 +147,7 @@ TEST_F(HomeControllerTest, AFailedDeleteKeepsTheConfirmationAndSaysWhy) {
     ASSERT_TRUE(until([&] { return replied; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(home.confirming(), escaping);
-    EXPECT_EQ(toast.kind(), "error");
+    EXPECT_EQ(toast.kind(), Toast::Kind::Error);
     EXPECT_TRUE(toast.text().startsWith("No pudimos borrar el proyecto: El identificador"))
         << toast.text().toStdString();
     EXPECT_TRUE(fs::exists(root() / a->id));

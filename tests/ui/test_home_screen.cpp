@@ -134,7 +134,7 @@ class HomeScreenTest : public QObject {
 
         app.click(app.one("Sin fotos"));
         QTRY_VERIFY(app.byObjectName("editorScreen"));
-        QCOMPARE(app.state->editor()->projectName(), "Sin fotos");
+        QCOMPARE(app.state->editor()->editing().projectName(), "Sin fotos");
     }
 
     // A received project's thumbs are addresses of the sender's choosing: a

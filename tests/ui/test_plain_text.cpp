@@ -186,7 +186,8 @@ class PlainTextTest : public QObject {
         if (!QFile(refused).open(QIODevice::WriteOnly)) return false;
         auto* editor = app.state->editor();
         drop(app, {refused, fixture("clip_h264.mp4")});
-        if (!QTest::qWaitFor([&] { return editor->itemCount() == 3; }, 10000)) return false;
+        if (!QTest::qWaitFor([&] { return editor->editing().itemCount() == 3; }, 10000))
+            return false;
         if (!app.state->toast()->text().contains(outside.markupInAFileName())) return false;
         if (!look("el editor")) return false;
 
@@ -204,18 +205,19 @@ class PlainTextTest : public QObject {
             stops.push_back({clip, QString::fromLatin1(panel)});
         stops.push_back({received.textId, QStringLiteral("textStyle")});
         for (const Stop& stop : stops) {
-            editor->select(QString::fromStdString(stop.select));
-            editor->setOpenPanel(stop.panel);
-            if (!QTest::qWaitFor([&] { return editor->openPanel() == stop.panel; })) return false;
+            editor->editing().select(QString::fromStdString(stop.select));
+            editor->editing().setOpenPanel(stop.panel);
+            if (!QTest::qWaitFor([&] { return editor->editing().openPanel() == stop.panel; }))
+                return false;
             QQuickTest::qWaitForPolish(app.window);
             if (!look(stop.panel.isEmpty() ? "la información" : stop.panel)) return false;
         }
-        editor->setOpenPanel({});
+        editor->editing().setOpenPanel({});
 
-        editor->editText(QString::fromStdString(received.textId));
-        if (!QTest::qWaitFor([&] { return editor->textEntryOpen(); })) return false;
+        editor->sheets().editText(QString::fromStdString(received.textId));
+        if (!QTest::qWaitFor([&] { return editor->sheets().textEntryOpen(); })) return false;
         if (!look("la hoja del texto")) return false;
-        editor->closeTextEntry();
+        editor->sheets().closeTextEntry();
 
         app.click(app.byObjectName("openExport"));
         if (!QTest::qWaitFor([&] { return app.one("Guardar video", "sheetPanel"); })) return false;

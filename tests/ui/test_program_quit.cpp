@@ -39,7 +39,7 @@ std::optional<Spots> spots() {
     if (!app.openNewProject() || !QTest::qWaitFor([&] { return app.one("Agrega tu primer clip"); }))
         return std::nullopt;
     at.firstClip = centreOf(app.one("Agrega tu primer clip"));
-    app.state->editor()->importFiles({QUrl::fromLocalFile(kClip)}, 0, "main");
+    app.state->editor()->imports().importFiles({QUrl::fromLocalFile(kClip)}, 0, "main");
     if (!QTest::qWaitFor([&] { return app.one("Reproducir"); }, 10000)) return std::nullopt;
     at.play = centreOf(app.one("Reproducir"));
     return at;

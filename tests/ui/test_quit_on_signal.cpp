@@ -62,8 +62,8 @@ class DefaultActions {
 // The editor over a new project holding the clip.
 bool editorWithClip(AppHarness& app) {
     if (!app.openNewProject()) return false;
-    app.state->editor()->importFiles({QUrl::fromLocalFile(kClip)}, 0, "main");
-    return QTest::qWaitFor([&] { return app.state->editor()->itemCount() == 1; }, 10000);
+    app.state->editor()->imports().importFiles({QUrl::fromLocalFile(kClip)}, 0, "main");
+    return QTest::qWaitFor([&] { return app.state->editor()->editing().itemCount() == 1; }, 10000);
 }
 
 std::string savedDocument(const AppHarness& app, const std::string& id) {
@@ -95,11 +95,11 @@ class QuitOnSignalTest : public QObject {
         const DefaultActions defaults;
         AppHarness app;
         QVERIFY(editorWithClip(app));
-        app.state->editor()->togglePlay();
-        QTRY_VERIFY(app.state->editor()->playhead() > 0.3e6);
-        QVERIFY(app.state->editor()->playing());
+        app.state->editor()->transport().togglePlay();
+        QTRY_VERIFY(app.state->editor()->transport().playhead() > 0.3e6);
+        QVERIFY(app.state->editor()->transport().playing());
         QVERIFY(DefaultActions::inPlace());
-        app.state->editor()->togglePlay();
+        app.state->editor()->transport().togglePlay();
         QVERIFY(DefaultActions::inPlace());
     }
 
@@ -117,19 +117,19 @@ class QuitOnSignalTest : public QObject {
         const State states[] = {
             {"playing", SIGTERM,
              [](AppHarness& app) {
-                 app.state->editor()->togglePlay();
-                 return QTest::qWaitFor([&] { return app.state->editor()->playhead() > 0.3e6; }) &&
-                        app.state->editor()->playing();
+                 app.state->editor()->transport().togglePlay();
+                 return QTest::qWaitFor([&] { return app.state->editor()->transport().playhead() > 0.3e6; }) &&
+                        app.state->editor()->transport().playing();
              }},
             {"importing", SIGINT,
              [](AppHarness& app) {
-                 app.state->editor()->importFiles({QUrl::fromLocalFile(kClip)}, 0, "overlay");
+                 app.state->editor()->imports().importFiles({QUrl::fromLocalFile(kClip)}, 0, "overlay");
                  return true;
              }},
             {"exporting", SIGHUP,
              [](AppHarness& app) {
-                 app.state->editor()->openExport();
-                 auto* dialog = app.state->editor()->exportDialog();
+                 app.state->editor()->sheets().openExport();
+                 auto* dialog = app.state->editor()->sheets().exportDialog();
                  if (!dialog) return false;
                  dialog->start();
                  return dialog->phase() == QLatin1String("run");
@@ -143,8 +143,8 @@ class QuitOnSignalTest : public QObject {
             QVERIFY(editorWithClip(*app));
             QVERIFY(state.enter(*app));
             // A change the autosave has not written yet.
-            app->state->editor()->openTextEntry();
-            app->state->editor()->finishTextEntry("Antes de salir");
+            app->state->editor()->sheets().openTextEntry();
+            app->state->editor()->sheets().finishTextEntry("Antes de salir");
             const std::string id = (*app->state->editorStore().project())->id;
             QElapsedTimer clock;
             clock.start();

@@ -40,7 +40,7 @@ class SheetsToastsTest : public QObject {
         QVERIFY(app.one("Agregar texto", "sheetPanel"));
         app.type("Hola");
         app.click(listo(app));
-        QTRY_COMPARE(app.state->editor()->itemCount(), 1);
+        QTRY_COMPARE(app.state->editor()->editing().itemCount(), 1);
         app.state->editorStore().select(lastText(app).id);
 
         // The selected text's own tool opens the sheet on it.
@@ -50,7 +50,7 @@ class SheetsToastsTest : public QObject {
         app.press(Qt::Key_Escape);
         QTRY_VERIFY(!app.one("Texto", "textEntryField"));
         QVERIFY(app.state->editorStore().selectedId()); // the editor never saw the key
-        QCOMPARE(app.state->editor()->itemCount(), 1);
+        QCOMPARE(app.state->editor()->editing().itemCount(), 1);
 
         app.press(Qt::Key_Escape);
         QTRY_VERIFY(!app.state->editorStore().selectedId());
@@ -68,7 +68,7 @@ class SheetsToastsTest : public QObject {
         QVERIFY(app.one("Texto", "textEntryField"));
         QTest::mouseClick(app.window, Qt::LeftButton, {}, QPoint(10, 10));
         QTRY_VERIFY(!app.one("Texto", "textEntryField"));
-        QCOMPARE(app.state->editor()->itemCount(), 0);
+        QCOMPARE(app.state->editor()->editing().itemCount(), 0);
     }
 
     void listoWaitsForTextAndPassesItTrimmed() {
@@ -83,7 +83,7 @@ class SheetsToastsTest : public QObject {
         app.press(Qt::Key_Return);
         QVERIFY(listo(app)->isEnabled());
         app.click(listo(app));
-        QTRY_COMPARE(app.state->editor()->itemCount(), 1);
+        QTRY_COMPARE(app.state->editor()->editing().itemCount(), 1);
         QCOMPARE(lastText(app).text, "hola");
         QVERIFY(!app.one("Texto", "textEntryField"));
     }

@@ -33,7 +33,7 @@ TEST(Toast, ErrorsStayEightSecondsOthersFour) {
     ASSERT_EQ(started.size(), 2u);
     EXPECT_EQ(started[0].delay.count(), 4000);
     EXPECT_EQ(started[1].delay.count(), 8000);
-    EXPECT_EQ(toast.kind(), "error");
+    EXPECT_EQ(toast.kind(), Toast::Kind::Error);
 }
 
 TEST(Toast, ATimerHidesOnlyTheToastItWasStartedFor) {
@@ -63,4 +63,25 @@ TEST(Toast, TheActionRunsOnceAndHides) {
     EXPECT_FALSE(toast.hasAction());
     toast.show("Sin acción");
     EXPECT_FALSE(toast.hasAction());
+}
+
+// The pill in layers of every width: 92 % at most, never over 520, hugging
+// its content; the text keeps room for the button.
+TEST(Toast, ThePillHugsItsContentWithinTheLayer) {
+    struct Case {
+        double available, content, text, action, pill, textRoom;
+    };
+    const Case cases[] = {
+        {1280, 200, 150, 0, 232, 150}, // short text, wide layer
+        {1280, 900, 900, 0, 520, 488}, // never over 520
+        {400, 900, 900, 0, 368, 336},  // 92 % of a narrow layer
+        {400, 900, 900, 80, 368, 244}, // the button's room and gap
+        {-1, 900, 900, 0, 520, 488},   // no layer yet
+    };
+    const Toast toast(std::make_unique<KeepingTimer>(nullptr));
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(toast.pillWidth(c.available, c.content), c.pill) << c.available;
+        EXPECT_DOUBLE_EQ(toast.textWidth(c.available, c.text, c.action), c.textRoom)
+            << c.available << " " << c.action;
+    }
 }

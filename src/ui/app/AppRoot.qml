@@ -12,7 +12,7 @@ Rectangle {
         id: screen
         objectName: "screen"
         anchors.fill: parent
-        sourceComponent: root.app.screen === "editor" ? editorScreen : homeScreen
+        sourceComponent: root.app.screen === AppState.Editor ? editorScreen : homeScreen
     }
 
     Component {
@@ -25,7 +25,12 @@ Rectangle {
     Component {
         id: editorScreen
         EditorScreen {
-            editor: root.app.editor
+            transport: root.app.editor.transport
+            imports: root.app.editor.imports
+            sheets: root.app.editor.sheets
+            arrangement: root.app.editor.arrangement
+            editing: root.app.editor.editing
+            leaving: root.app.editor.leaving
         }
     }
 

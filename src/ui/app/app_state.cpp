@@ -24,9 +24,9 @@ AppState::AppState(Setup setup, QObject* parent)
           m_store, m_toast,
           [this](Snapshot project) {
               m_editorScreen.begin(std::move(project));
-              show(QStringLiteral("editor"));
+              show(Screen::Editor);
               if (!m_filesToOpen.isEmpty())
-                  m_editorScreen.importFiles(std::exchange(m_filesToOpen, {}), 0,
+                  m_editorScreen.imports().importFiles(std::exchange(m_filesToOpen, {}), 0,
                                              QStringLiteral("main"));
           },
           std::move(setup.clock)),
@@ -43,9 +43,9 @@ AppState::AppState(Setup setup, QObject* parent)
     m_editor.setFollowUp(&captions::followSpeech);
     // Nothing records yet: every take still there was left by an earlier run.
     sweepTakes(m_editorScreen.takesFolder());
-    installProgramCaptions(&m_programCaptions);
-    connect(&m_editorScreen, &EditorController::left, this, [this] {
-        show(QStringLiteral("home"));
+    m_editorScreen.editing().setCaptions(&m_programCaptions);
+    connect(&m_editorScreen, &EditorSession::left, this, [this] {
+        show(Screen::Home);
         m_home.reload();
     });
     m_home.reload();
@@ -53,9 +53,9 @@ AppState::AppState(Setup setup, QObject* parent)
 }
 
 AppState::~AppState() {
-    installProgramCaptions(nullptr);
+    m_editorScreen.editing().setCaptions(nullptr);
     m_media.cancelWork();
-    if (auto* dialog = m_editorScreen.exportDialog()) dialog->cancel();
+    if (auto* dialog = m_editorScreen.sheets().exportDialog()) dialog->cancel();
     QThreadPool::globalInstance()->waitForDone();
 }
 
@@ -70,11 +70,11 @@ void AppState::onceAfter(Sender* sender, Signal signal, std::function<void()> ne
 
 void AppState::openPaths(const QStringList& paths) {
     if (paths.isEmpty()) return;
-    if (m_screen == QLatin1String("editor")) {
+    if (m_screen == Screen::Editor) {
         // A leave that fails to save keeps the editor, with its toast; the
         // request waits for a leave that succeeds.
-        onceAfter(&m_editorScreen, &EditorController::left, [this, paths] { openPaths(paths); });
-        return m_editorScreen.leave();
+        onceAfter(&m_editorScreen, &EditorSession::left, [this, paths] { openPaths(paths); });
+        return m_editorScreen.leaving().leave();
     }
     if (paths.size() == 1 && QFileInfo(paths.first()).isDir())
         return openProjectFolder(paths.first());
@@ -100,9 +100,9 @@ void AppState::openProjectFolder(const QString& folder) {
     m_home.reload();
 }
 
-void AppState::show(QString screen) {
+void AppState::show(Screen screen) {
     if (screen == m_screen) return;
-    m_screen = std::move(screen);
+    m_screen = screen;
     emit screenChanged();
 }
 

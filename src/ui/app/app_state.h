@@ -12,7 +12,7 @@
 #include "captions_runtime.h"
 #include "desktop_project_store.h"
 #include "display_font.h"
-#include "editor_controller.h"
+#include "editor_session.h"
 #include "editor_store.h"
 #include "home_controller.h"
 #include "media_sources.h"
@@ -31,12 +31,15 @@ class AppState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the program")
-    Q_PROPERTY(QString screen READ screen NOTIFY screenChanged)
+    Q_PROPERTY(ruvo::AppState::Screen screen READ screen NOTIFY screenChanged)
     Q_PROPERTY(ruvo::Toast* toast READ toast CONSTANT)
     Q_PROPERTY(ruvo::DisplayFont* displayFont READ displayFont CONSTANT)
     Q_PROPERTY(ruvo::HomeController* home READ home CONSTANT)
-    Q_PROPERTY(ruvo::EditorController* editor READ editor CONSTANT)
+    Q_PROPERTY(ruvo::EditorSession* editor READ editor CONSTANT)
   public:
+    enum class Screen { Home, Editor };
+    Q_ENUM(Screen)
+
     struct Setup {
         // files must allow paths.appData, where projects and fallback
         // exports go; the save dialog starts in paths.videos; voice takes
@@ -44,9 +47,7 @@ class AppState : public QObject {
         host::FileService files;
         host::Paths paths;
         QString displayFontFile = QStringLiteral(":/fonts/Archivo_900Black.ttf");
-        EditorController::TimerFactory timers = [] {
-            return std::make_unique<QtRestartableTimer>();
-        };
+        EditorSession::TimerFactory timers = [] { return std::make_unique<QtRestartableTimer>(); };
         std::unique_ptr<RestartableTimer> toastTimer = std::make_unique<QtRestartableTimer>();
         HomeController::Clock clock = &QDateTime::currentDateTime;
         // Where the speech model comes from and is cached, read at each new
@@ -60,12 +61,11 @@ class AppState : public QObject {
     // nothing on it outlives the objects it uses.
     ~AppState() override;
 
-    // "home" or "editor".
-    QString screen() const { return m_screen; }
+    Screen screen() const { return m_screen; }
     Toast* toast() { return &m_toast; }
     DisplayFont* displayFont() { return &m_displayFont; }
     HomeController* home() { return &m_home; }
-    EditorController* editor() { return &m_editorScreen; }
+    EditorSession* editor() { return &m_editorScreen; }
     EditorStore& editorStore() { return m_editor; }
     DesktopProjectStore& projectStore() { return m_store; }
     MediaSources& mediaSources() { return m_media; }
@@ -82,7 +82,7 @@ class AppState : public QObject {
     void screenChanged();
 
   private:
-    void show(QString screen);
+    void show(Screen screen);
     void openProjectFolder(const QString& folder);
     // Runs `next` once, at the next emission of `signal` by `sender`.
     template <class Sender, class Signal>
@@ -96,12 +96,12 @@ class AppState : public QObject {
     Toast m_toast;
     DisplayFont m_displayFont;
     HomeController m_home;
-    EditorController m_editorScreen;
+    EditorSession m_editorScreen;
     CaptionsRuntime m_runtime;
     captions::SpeechService m_speech;
     captions::CaptionsJob m_captions;
     ProgramCaptions m_programCaptions;
-    QString m_screen = QStringLiteral("home");
+    Screen m_screen = Screen::Home;
     // Imported into the next project the home screen opens.
     QList<QUrl> m_filesToOpen;
     QMetaObject::Connection m_waiting; // for the editor to be left, or the list

@@ -1,8 +1,8 @@
 #include "captions_runtime.h"
 
 #include "onnx_runtime.h"
+#include "worker.h"
 
-#include <QMetaObject>
 #include <QThread>
 
 #include <exception>
@@ -19,14 +19,11 @@ CaptionsRuntime::CaptionsRuntime(QObject* parent) : QObject(parent) {
         }
         // The object waits for this thread before it goes, and a call queued
         // to it is dropped with it.
-        QMetaObject::invokeMethod(
-            this,
-            [this, failure] {
-                m_checked = true;
-                m_failure = failure;
-                emit checkedChanged();
-            },
-            Qt::QueuedConnection);
+        postTo(this, [this, failure] {
+            m_checked = true;
+            m_failure = failure;
+            emit checkedChanged();
+        });
     }));
     m_thread->setObjectName(QStringLiteral("onnx-probe"));
     m_thread->start(QThread::LowPriority);

@@ -17,10 +17,10 @@ void closeOnQuitSignals(host::QuitSignals& quitSignals, AppState& state, QWindow
                              if (target) target->close();
                          };
                          QTimer::singleShot(deadline, target, close);
-                         if (state.screen() != QLatin1String("editor")) return close();
-                         QObject::connect(state.editor(), &EditorController::left, target, close,
+                         if (state.screen() != AppState::Screen::Editor) return close();
+                         QObject::connect(state.editor(), &EditorSession::left, target, close,
                                           Qt::SingleShotConnection);
-                         state.editor()->leave();
+                         state.editor()->leaving().leave();
                      });
 }
 

@@ -7,7 +7,7 @@ Item {
     id: view
     objectName: "toastView"
     required property Toast toast
-    readonly property bool error: toast.kind === "error"
+    readonly property bool error: toast.kind === Toast.Error
 
     visible: toast.visible
     width: pill.width
@@ -21,8 +21,8 @@ Item {
 
     Rectangle {
         id: pill
-        readonly property real maxWidth: Math.min(view.parent ? view.parent.width * 0.92 : 520, 520)
-        width: Math.min(maxWidth, row.implicitWidth + 32)
+        readonly property real available: view.parent ? view.parent.width : -1
+        width: view.toast.pillWidth(available, row.implicitWidth)
         height: row.height + 24
         radius: Math.min(Theme.radiusPill, height / 2)
         color: view.error ? Theme.danger : Theme.surface3
@@ -38,7 +38,8 @@ Item {
             Text {
                 objectName: "toastText"
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, pill.maxWidth - 32 - (action.visible ? action.width + 12 : 0))
+                width: view.toast.textWidth(pill.available, implicitWidth,
+                                            action.visible ? action.width : 0)
                 textFormat: Text.PlainText
                 text: view.toast.text
                 color: view.error ? Theme.textOnAccent : Theme.text

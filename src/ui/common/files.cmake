@@ -15,6 +15,7 @@ list(APPEND RUVO_UI_QML
 )
 list(APPEND RUVO_UI_SOURCES
     common/toast.h common/toast.cpp
+    common/row_model.h common/row_model.cpp
     common/icon_set.h common/icon_set.cpp
     common/icon_item.h common/icon_item.cpp
     common/gradient_fill.h common/gradient_fill.cpp

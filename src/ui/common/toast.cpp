@@ -1,5 +1,7 @@
 #include "toast.h"
 
+#include <algorithm>
+
 namespace ruvo {
 
 Toast::Toast(std::unique_ptr<RestartableTimer> timer, QObject* parent)
@@ -16,6 +18,19 @@ void Toast::show(const QString& text, Kind kind, std::optional<Action> action) {
         if (generation == m_generation) hide();
     });
     emit changed();
+}
+
+double Toast::maxWidth(double available) const {
+    return available >= 0 ? std::min(available * 0.92, 520.0) : 520.0;
+}
+
+double Toast::pillWidth(double available, double contentWidth) const {
+    return std::min(maxWidth(available), contentWidth + 32);
+}
+
+double Toast::textWidth(double available, double textWidth, double actionWidth) const {
+    const double room = maxWidth(available) - 32 - (actionWidth > 0 ? actionWidth + 12 : 0);
+    return std::min(textWidth, room);
 }
 
 void Toast::hide() {

@@ -21,11 +21,12 @@ class Toast : public QObject {
     QML_UNCREATABLE("Owned by the application state")
     Q_PROPERTY(bool visible READ visible NOTIFY changed)
     Q_PROPERTY(QString text READ text NOTIFY changed)
-    Q_PROPERTY(QString kind READ kind NOTIFY changed)
+    Q_PROPERTY(ruvo::Toast::Kind kind READ kind NOTIFY changed)
     Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY changed)
     Q_PROPERTY(bool hasAction READ hasAction NOTIFY changed)
   public:
     enum class Kind { Info, Error };
+    Q_ENUM(Kind)
     struct Action {
         QString label;
         std::function<void()> run;
@@ -43,12 +44,17 @@ class Toast : public QObject {
 
     bool visible() const { return m_visible; }
     QString text() const { return m_text; }
-    QString kind() const {
-        return m_kind == Kind::Error ? QStringLiteral("error") : QStringLiteral("info");
-    }
+    Kind kind() const { return m_kind; }
     QString actionLabel() const { return m_action ? m_action->label : QString(); }
     // The action button shows only for a toast with an action.
     bool hasAction() const { return m_action.has_value(); }
+
+    // The pill's widths in a layer `available` wide (negative when there is none):
+    // at most 92 % of it and never over 520, hugging its text and button
+    // with 16 px either side; the text wraps within what the button leaves.
+    Q_INVOKABLE double maxWidth(double available) const;
+    Q_INVOKABLE double pillWidth(double available, double contentWidth) const;
+    Q_INVOKABLE double textWidth(double available, double textWidth, double actionWidth) const;
 
   signals:
     void changed();

@@ -11,39 +11,47 @@ import Ruvo
 Item {
     id: screen
     objectName: "editorScreen"
-    required property EditorController editor
-    readonly property bool wide: editor.wide
-    readonly property bool shortHeight: editor.short
+    required property TransportController transport
+    required property ImportController imports
+    required property SheetsController sheets
+    required property ArrangementController arrangement
+    required property EditingController editing
+    required property LeavingController leaving
+    readonly property bool wide: arrangement.wide
     // In fullscreen only the stage shows.
-    readonly property bool full: editor.fullscreen
+    readonly property bool full: arrangement.fullscreen
 
-    onWidthChanged: editor.setWindowSize(width, height)
-    onHeightChanged: editor.setWindowSize(width, height)
-    Component.onCompleted: editor.setWindowSize(width, height)
+    onWidthChanged: arrangement.setWindowSize(width, height)
+    onHeightChanged: arrangement.setWindowSize(width, height)
+    Component.onCompleted: arrangement.setWindowSize(width, height)
 
     WindowKeys {
-        editor: screen.editor
+        editing: screen.editing
     }
 
     Connections {
         target: screen.Window.window
         function onVisibilityChanged(visibility) {
-            screen.editor.setWindowFullscreen(visibility === Window.FullScreen)
+            screen.arrangement.setWindowFullscreen(visibility === Window.FullScreen)
         }
     }
 
     FilePicker {
         id: picker
-        onPicked: (files) => screen.editor.filesPicked(files)
+        onPicked: (files) => screen.imports.filesPicked(files)
     }
 
     Connections {
-        target: screen.editor
+        target: screen.imports
         function onPickRequested(filters, folder) { picker.open(filters, folder) }
+    }
+
+    Connections {
+        target: screen.arrangement
         function onFullscreenChanged() {
             const window = screen.Window.window
             if (window)
-                window.visibility = screen.editor.fullscreen ? Window.FullScreen : Window.Windowed
+                window.visibility = screen.arrangement.fullscreen ? Window.FullScreen : Window.Windowed
         }
     }
 
@@ -54,7 +62,7 @@ Item {
         keys: ["text/uri-list"]
         onDropped: (drop) => {
             if (!drop.hasUrls) return
-            screen.editor.importFiles(drop.urls, screen.editor.playhead, "main")
+            screen.imports.importFiles(drop.urls, screen.transport.playhead, "main")
             drop.accept(Qt.CopyAction)
         }
     }
@@ -67,28 +75,33 @@ Item {
 
         EditorTopBar {
             visible: !screen.full
-            editor: screen.editor
+            editing: screen.editing
+            sheets: screen.sheets
+            leaving: screen.leaving
             Layout.columnSpan: screen.wide ? 3 : 1
             Layout.fillWidth: true
-            Layout.preferredHeight: screen.shortHeight && !screen.wide ? 44 : 52
+            Layout.preferredHeight: screen.arrangement.topBarHeight
         }
 
         MediaBin {
             visible: screen.wide && !screen.full
-            editor: screen.editor
+            editing: screen.editing
+            imports: screen.imports
             Layout.preferredWidth: 280
             Layout.fillHeight: true
         }
 
         Stage {
             id: stage
-            editor: screen.editor
+            transport: screen.transport
+            editing: screen.editing
+            imports: screen.imports
+            arrangement: screen.arrangement
             wide: screen.wide
-            shortHeight: screen.shortHeight
             Layout.columnSpan: screen.full && screen.wide ? 3 : 1
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.minimumHeight: (screen.shortHeight ? 70 : 140) + transportHeight
+            Layout.minimumHeight: screen.arrangement.stageMinimumHeight
         }
 
         // Inspector: the open tool panel (panels slot), or the information
@@ -100,13 +113,14 @@ Item {
             Layout.fillHeight: true
             InfoView {
                 anchors.fill: parent
-                visible: screen.editor.openPanel === ""
-                editor: screen.editor
+                visible: screen.editing.openPanel === ""
+                editing: screen.editing
             }
             PanelHost {
                 anchors.fill: parent
-                visible: screen.editor.openPanel !== ""
-                editor: screen.editor
+                visible: screen.editing.openPanel !== ""
+                editing: screen.editing
+                imports: screen.imports
                 wide: true
             }
         }
@@ -114,36 +128,43 @@ Item {
         // Tool bar slot (wide: above the timeline).
         ToolBar {
             visible: screen.wide && !screen.full
-            editor: screen.editor
+            editing: screen.editing
+            imports: screen.imports
+            sheets: screen.sheets
             wide: true
             Layout.columnSpan: 3
             Layout.fillWidth: true
-            Layout.preferredHeight: 56
+            Layout.preferredHeight: screen.arrangement.toolBarHeight
         }
 
         // Timeline slot.
         TimelineView {
             visible: !screen.full
-            editor: screen.editor
+            editing: screen.editing
+            imports: screen.imports
+            sheets: screen.sheets
             Layout.columnSpan: screen.wide ? 3 : 1
             Layout.fillWidth: true
-            Layout.preferredHeight: screen.wide ? 250 : screen.shortHeight ? 150 : 210
+            Layout.preferredHeight: screen.arrangement.timelineHeight
         }
 
         // Tool bar slot (narrow: at the very bottom).
         ToolBar {
             visible: !screen.wide && !screen.full
-            editor: screen.editor
+            editing: screen.editing
+            imports: screen.imports
+            sheets: screen.sheets
             wide: false
             Layout.fillWidth: true
-            Layout.preferredHeight: screen.shortHeight ? 52 : 68
+            Layout.preferredHeight: screen.arrangement.toolBarHeight
         }
     }
 
     // Panels slot (narrow: a bottom sheet over the lower part).
     PanelHost {
-        visible: !screen.wide && screen.editor.openPanel !== ""
-        editor: screen.editor
+        visible: !screen.wide && screen.editing.openPanel !== ""
+        editing: screen.editing
+        imports: screen.imports
         wide: false
         anchors.left: parent.left
         anchors.right: parent.right
@@ -152,13 +173,13 @@ Item {
     }
 
     TextEntrySheet {
-        open: screen.editor.textEntryOpen
-        initialText: screen.editor.textEntryInitial
-        onCloseRequested: screen.editor.closeTextEntry()
-        onDone: (text) => screen.editor.finishTextEntry(text)
+        open: screen.sheets.textEntryOpen
+        initialText: screen.sheets.textEntryInitial
+        onCloseRequested: screen.sheets.closeTextEntry()
+        onDone: (text) => screen.sheets.finishTextEntry(text)
     }
 
     ExportSheet {
-        dialog: screen.editor.exportDialog
+        dialog: screen.sheets.exportDialog
     }
 }

@@ -6,7 +6,9 @@ import Ruvo
 // and the export button.
 Rectangle {
     id: bar
-    required property EditorController editor
+    required property EditingController editing
+    required property SheetsController sheets
+    required property LeavingController leaving
     color: Theme.bg
 
     RowLayout {
@@ -18,8 +20,8 @@ Rectangle {
         IconButton {
             iconName: "x"
             Accessible.name: "Cerrar y volver a mis videos"
-            enabled: !bar.editor.leaving
-            onClicked: bar.editor.leave()
+            enabled: !bar.leaving.leaving
+            onClicked: bar.leaving.leave()
         }
         Column {
             Layout.fillWidth: true
@@ -27,7 +29,7 @@ Rectangle {
                 objectName: "projectName"
                 width: parent.width
                 textFormat: Text.PlainText
-                text: bar.editor.projectName
+                text: bar.editing.projectName
                 color: Theme.text
                 font.family: Theme.face
                 font.weight: Font.Bold
@@ -37,7 +39,7 @@ Rectangle {
             Text {
                 objectName: "projectMeta"
                 textFormat: Text.PlainText
-                text: bar.editor.metaLine
+                text: bar.editing.metaLine
                 color: Theme.textMuted
                 font: Theme.xs
             }
@@ -45,16 +47,16 @@ Rectangle {
         Chip {
             text: "1080P"
             iconName: "chevDown"
-            enabled: bar.editor.canExport
-            onClicked: bar.editor.openExport()
+            enabled: bar.editing.canExport
+            onClicked: bar.sheets.openExport()
         }
         Button {
             objectName: "openExport"
             text: "Exportar"
             variant: "primary"
             iconName: "upload"
-            enabled: bar.editor.canExport
-            onClicked: bar.editor.openExport()
+            enabled: bar.editing.canExport
+            onClicked: bar.sheets.openExport()
         }
     }
     Rectangle {

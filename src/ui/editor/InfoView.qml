@@ -6,7 +6,7 @@ import Ruvo
 // project's.
 Item {
     id: info
-    required property EditorController editor
+    required property EditingController editing
 
     Column {
         x: 20
@@ -16,7 +16,7 @@ Item {
         Text {
             objectName: "infoHeading"
             textFormat: Text.PlainText
-            text: info.editor.infoHeading
+            text: info.editing.infoHeading
             color: Theme.text
             font: Theme.lg
         }
@@ -25,28 +25,28 @@ Item {
             columns: 2
             rowSpacing: 8
             Repeater {
-                model: info.editor.infoRows
+                model: info.editing.infoRows
                 delegate: Text {
-                    required property var modelData
+                    required property string label
                     required property int index
                     Layout.row: index
                     Layout.column: 0
                     textFormat: Text.PlainText
-                    text: modelData.label
+                    text: label
                     color: Theme.textMuted
                     font: Theme.sm
                 }
             }
             Repeater {
-                model: info.editor.infoRows
+                model: info.editing.infoRows
                 delegate: Text {
-                    required property var modelData
+                    required property string value
                     required property int index
                     Layout.row: index
                     Layout.column: 1
                     Layout.alignment: Qt.AlignRight
                     textFormat: Text.PlainText
-                    text: modelData.value
+                    text: value
                     color: Theme.text
                     font: Theme.timecode
                 }
@@ -55,7 +55,7 @@ Item {
         Text {
             width: parent.width
             textFormat: Text.PlainText
-            text: info.editor.infoNote
+            text: info.editing.infoNote
             color: Theme.textDim
             font: Theme.xs
             wrapMode: Text.Wrap

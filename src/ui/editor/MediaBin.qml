@@ -7,7 +7,8 @@ import Ruvo
 // playhead. Files dropped here reach the screen's drop area below it.
 Rectangle {
     id: bin
-    required property EditorController editor
+    required property EditingController editing
+    required property ImportController imports
     color: Theme.surface
     Accessible.role: Accessible.Pane
     Accessible.name: "Medios del proyecto"
@@ -31,24 +32,24 @@ Rectangle {
             iconName: "plus"
             variant: "primary"
             size: "small"
-            onClicked: bin.editor.pickFiles("all")
+            onClicked: bin.imports.pickFiles("all")
         }
     }
 
     Button {
-        visible: bin.editor.assets.length === 0
+        visible: bin.editing.assets.count === 0
         x: 16
         y: heading.height
         width: parent.width - 32
         height: 120
         text: "Importa videos, fotos o audio"
         iconName: "upload"
-        onClicked: bin.editor.pickFiles("all")
+        onClicked: bin.imports.pickFiles("all")
     }
 
     GridView {
         id: grid
-        visible: bin.editor.assets.length > 0
+        visible: bin.editing.assets.count > 0
         x: 12
         y: heading.height
         width: parent.width - 24
@@ -56,18 +57,22 @@ Rectangle {
         clip: true
         cellWidth: width / 2
         cellHeight: cellWidth * 10 / 16 + 28
-        model: bin.editor.assets
+        model: bin.editing.assets
         boundsBehavior: Flickable.StopAtBounds
         delegate: T.Button {
             id: tile
-            required property var modelData
+            required property string assetId
+            required property string kind
+            required property string kindName
+            required property string thumb
+            required property string durationText
             width: grid.cellWidth
             height: grid.cellHeight
             padding: 4
             hoverEnabled: true
             Accessible.name: "Agregar en el cabezal"
-            Accessible.description: modelData.kindName
-            onClicked: bin.editor.addFromBin(modelData.id)
+            Accessible.description: kindName
+            onClicked: bin.editing.addFromBin(assetId)
             contentItem: Column {
                 spacing: 4
                 Rectangle {
@@ -79,8 +84,8 @@ Rectangle {
                     clip: true
                     Image {
                         anchors.fill: parent
-                        visible: tile.modelData.thumb !== ""
-                        source: tile.modelData.thumb
+                        visible: tile.thumb !== ""
+                        source: tile.thumb
                         fillMode: Image.PreserveAspectCrop
                     }
                     CornerMask {
@@ -90,18 +95,18 @@ Rectangle {
                     }
                     Icon {
                         anchors.centerIn: parent
-                        visible: tile.modelData.kind === "audio"
+                        visible: tile.kind === "audio"
                         name: "music"
                         color: Theme.clipAudioWave
                         width: 24
                         height: 24
                     }
                     Badge {
-                        visible: tile.modelData.durationText !== ""
+                        visible: tile.durationText !== ""
                         anchors.right: parent.right
                         anchors.bottom: parent.bottom
                         anchors.margins: 4
-                        text: tile.modelData.durationText
+                        text: tile.durationText
                         font.family: Theme.monoFace
                         font.pixelSize: 11
                     }
@@ -123,7 +128,7 @@ Rectangle {
                 }
                 Text {
                     textFormat: Text.PlainText
-                    text: tile.modelData.kindName
+                    text: tile.kindName
                     color: Theme.textMuted
                     font: Theme.xs
                 }

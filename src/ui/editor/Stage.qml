@@ -7,10 +7,12 @@ import Ruvo
 // over it), the first-clip button of an empty project, and the transport.
 Item {
     id: stage
-    required property EditorController editor
+    required property TransportController transport
+    required property EditingController editing
+    required property ImportController imports
+    required property ArrangementController arrangement
     property bool wide: true
-    property bool shortHeight: false
-    readonly property int transportHeight: shortHeight && !wide ? 36 : 48
+    readonly property int transportHeight: arrangement.transportHeight
     readonly property alias viewer: viewer
 
     Rectangle {
@@ -26,7 +28,7 @@ Item {
             objectName: "viewer"
             anchors.fill: parent
             anchors.margins: stage.wide ? 16 : 0
-            editor: stage.editor
+            transport: stage.transport
             Accessible.role: Accessible.Graphic
             Accessible.name: "Vista previa"
         }
@@ -35,18 +37,18 @@ Item {
         // is not empty. The viewer is the drawing surface itself, so the
         // picture is fitted in all of it.
         ManipulationLayer {
-            editor: stage.editor
+            transport: stage.transport
             viewer: viewer
             inset: 0
-            visible: !stage.editor.empty
+            visible: !stage.transport.empty
         }
 
         T.Button {
             id: firstClip
-            visible: stage.editor.empty
+            visible: stage.transport.empty
             anchors.fill: parent
             Accessible.name: "Agrega tu primer clip"
-            onClicked: stage.editor.pickFiles("all")
+            onClicked: stage.imports.pickFiles("all")
             background: Item {}
             contentItem: Item {
                 Column {
@@ -94,14 +96,14 @@ Item {
             Text {
                 objectName: "playheadText"
                 textFormat: Text.PlainText
-                text: stage.editor.playheadText + " "
+                text: stage.transport.playheadText + " "
                 color: Theme.text
                 font: Theme.timecode
             }
             Text {
                 objectName: "durationText"
                 textFormat: Text.PlainText
-                text: "/ " + stage.editor.durationText
+                text: "/ " + stage.transport.durationText
                 color: Theme.textMuted
                 font: Theme.timecode
             }
@@ -109,10 +111,10 @@ Item {
 
         IconButton {
             anchors.centerIn: parent
-            iconName: stage.editor.playing ? "pause" : "play"
-            Accessible.name: stage.editor.playLabel
-            enabled: !stage.editor.empty
-            onClicked: stage.editor.togglePlay()
+            iconName: stage.transport.playing ? "pause" : "play"
+            Accessible.name: stage.transport.playLabel
+            enabled: !stage.transport.empty
+            onClicked: stage.transport.togglePlay()
         }
 
         Row {
@@ -122,19 +124,19 @@ Item {
             IconButton {
                 iconName: "undo"
                 Accessible.name: "Deshacer"
-                enabled: stage.editor.canUndo
-                onClicked: stage.editor.undo()
+                enabled: stage.editing.canUndo
+                onClicked: stage.editing.undo()
             }
             IconButton {
                 iconName: "redo"
                 Accessible.name: "Rehacer"
-                enabled: stage.editor.canRedo
-                onClicked: stage.editor.redo()
+                enabled: stage.editing.canRedo
+                onClicked: stage.editing.redo()
             }
             IconButton {
                 iconName: "fullscreen"
                 Accessible.name: "Pantalla completa"
-                onClicked: stage.editor.toggleFullscreen()
+                onClicked: stage.arrangement.toggleFullscreen()
             }
         }
     }

@@ -6,11 +6,13 @@ import Ruvo
 // selection, a back button clears it and the bar takes the surface tint.
 Rectangle {
     id: bar
-    required property EditorController editor
+    required property EditingController editing
+    required property ImportController imports
+    required property SheetsController sheets
     property bool wide: false
 
     implicitHeight: wide ? 56 : Theme.toolBarHeight
-    color: editor.hasSelection ? Theme.surface : Theme.bg
+    color: editing.hasSelection ? Theme.surface : Theme.bg
     Accessible.role: Accessible.ToolBar
     Accessible.name: "Herramientas"
 
@@ -22,8 +24,10 @@ Rectangle {
 
     ToolBarModel {
         id: tools
-        editor: bar.editor
-        openPanel: bar.editor.openPanel
+        editing: bar.editing
+        imports: bar.imports
+        sheets: bar.sheets
+        openPanel: bar.editing.openPanel
     }
 
     Flickable {
@@ -44,26 +48,30 @@ Rectangle {
             rightPadding: 8
             IconButton {
                 anchors.verticalCenter: parent.verticalCenter
-                visible: bar.editor.hasSelection
+                visible: bar.editing.hasSelection
                 iconName: "back"
                 Accessible.name: "Quitar selección"
                 onClicked: {
-                    bar.editor.select("")
-                    bar.editor.closePanel()
+                    bar.editing.select("")
+                    bar.editing.closePanel()
                 }
             }
             Repeater {
                 model: tools.tools
                 ToolButton {
-                    required property var modelData
-                    objectName: "tool." + modelData.id
+                    required property string toolId
+                    required property string toolIcon
+                    required property string toolLabel
+                    required property bool toolEnabled
+                    required property bool toolActive
+                    objectName: "tool." + toolId
                     anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-                    text: modelData.label
-                    iconName: modelData.icon
-                    enabled: modelData.enabled
-                    active: modelData.active
+                    text: toolLabel
+                    iconName: toolIcon
+                    enabled: toolEnabled
+                    active: toolActive
                     wide: bar.wide
-                    onClicked: tools.trigger(modelData.id)
+                    onClicked: tools.trigger(toolId)
                 }
             }
         }

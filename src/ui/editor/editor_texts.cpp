@@ -35,7 +35,7 @@ QVariantList binTiles(const Project& project) {
     QVariantList tiles;
     for (const auto& [id, asset] : *project.media) {
         tiles.append(QVariantMap{
-            {QStringLiteral("id"), QString::fromStdString(id)},
+            {QStringLiteral("assetId"), QString::fromStdString(id)},
             {QStringLiteral("kind"), QString::fromStdString(asset->kind)},
             {QStringLiteral("kindName"), kindName(asset->kind)},
             {QStringLiteral("thumb"), storedImageSource(asset->thumb.value_or(""))},

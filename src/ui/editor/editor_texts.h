@@ -24,7 +24,7 @@ QString projectMetaLine(const Project& project);
 // "Video", "Foto" or "Audio".
 QString kindName(const std::string& kind);
 
-// The media bin's tiles in the order of the media table: id, kind, kindName,
+// The media bin's tiles in the order of the media table: assetId, kind, kindName,
 // thumb (a data URL or ""), durationText ("" without a duration).
 QVariantList binTiles(const Project& project);
 

@@ -9,7 +9,14 @@ list(APPEND RUVO_UI_QML
     editor/ToolBar.qml
 )
 list(APPEND RUVO_UI_SOURCES
-    editor/editor_controller.h editor/editor_controller.cpp
+    editor/arrangement_controller.h editor/arrangement_controller.cpp
+    editor/editing_controller.h editor/editing_controller.cpp
+    editor/editor_session.h editor/editor_session.cpp
+    editor/filmstrip_queue.h editor/filmstrip_queue.cpp
+    editor/import_controller.h editor/import_controller.cpp
+    editor/leaving_controller.h editor/leaving_controller.cpp
+    editor/sheets_controller.h editor/sheets_controller.cpp
+    editor/transport_controller.h editor/transport_controller.cpp
     editor/editor_texts.h editor/editor_texts.cpp
     editor/export_dialog_type.h
     editor/file_filters.h editor/file_filters.cpp

@@ -10,14 +10,14 @@ PreviewView::PreviewView(QQuickItem* parent) : QQuickItem(parent) {
 }
 
 PreviewView::~PreviewView() {
-    if (m_editor) m_editor->setViewer(nullptr);
+    if (m_transport) m_transport->setViewer(nullptr);
 }
 
-void PreviewView::setEditor(EditorController* editor) {
-    if (editor == m_editor) return;
-    if (m_editor) m_editor->setViewer(nullptr);
-    m_editor = editor;
-    emit editorChanged();
+void PreviewView::setTransport(TransportController* transport) {
+    if (transport == m_transport) return;
+    if (m_transport) m_transport->setViewer(nullptr);
+    m_transport = transport;
+    emit transportChanged();
     attach();
 }
 
@@ -33,13 +33,13 @@ void PreviewView::itemChange(ItemChange change, const ItemChangeData& value) {
 }
 
 void PreviewView::attach() {
-    if (!m_editor) return;
-    m_editor->setViewer(m_window ? this : nullptr);
+    if (!m_transport) return;
+    m_transport->setViewer(m_window ? this : nullptr);
 }
 
 void PreviewView::geometryChange(const QRectF& now, const QRectF& before) {
     QQuickItem::geometryChange(now, before);
-    if (m_editor && m_window && now.size() != before.size()) m_editor->viewerResized();
+    if (m_transport && m_window && now.size() != before.size()) m_transport->viewerResized();
 }
 
 double PreviewView::pixelRatio() const {

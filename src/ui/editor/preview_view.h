@@ -6,8 +6,8 @@
 // runs once, after the window's animations, before the frame is drawn).
 // Interface thread only.
 
-#include "editor_controller.h"
 #include "preview_player.h"
+#include "transport_controller.h"
 
 #include <QImage>
 #include <QPointer>
@@ -21,15 +21,16 @@ namespace ruvo {
 class PreviewView : public QQuickItem, public PreviewSurface {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ruvo::EditorController* editor READ editor WRITE setEditor NOTIFY editorChanged)
+    Q_PROPERTY(ruvo::TransportController* transport READ transport WRITE setTransport NOTIFY
+                   transportChanged)
     // The pixel size of the frame shown, for tests and the screenshots.
     Q_PROPERTY(QSize frameSize READ frameSize NOTIFY framePresented)
   public:
     explicit PreviewView(QQuickItem* parent = nullptr);
     ~PreviewView() override;
 
-    EditorController* editor() const { return m_editor; }
-    void setEditor(EditorController* editor);
+    TransportController* transport() const { return m_transport; }
+    void setTransport(TransportController* transport);
     QSize frameSize() const { return m_frame.size(); }
     // The frame shown now.
     const QImage& frame() const { return m_frame; }
@@ -41,7 +42,7 @@ class PreviewView : public QQuickItem, public PreviewSurface {
     void present(const QImage& frame) override;
 
   signals:
-    void editorChanged();
+    void transportChanged();
     void framePresented();
 
   protected:
@@ -53,7 +54,7 @@ class PreviewView : public QQuickItem, public PreviewSurface {
     void attach();
     void runRefreshes();
 
-    QPointer<EditorController> m_editor;
+    QPointer<TransportController> m_transport;
     QPointer<QQuickWindow> m_window;
     QMetaObject::Connection m_frameCallback;
     std::map<int, std::function<void()>> m_refreshes;

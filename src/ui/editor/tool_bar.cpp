@@ -1,26 +1,27 @@
 #include "tool_bar.h"
 
-#include "editor_controller.h"
+#include "editing_controller.h"
 #include "finders.h"
-
-#include <QMetaObject>
+#include "import_controller.h"
+#include "sheets_controller.h"
 
 namespace ruvo {
 
 namespace {
 
-Tool command(std::string id, std::string icon, std::string label, std::string invoke) {
-    return Tool{std::move(id), std::move(icon), std::move(label), std::move(invoke), {}, false, {}};
+using enum ToolCommand;
+
+Tool command(std::string id, std::string icon, std::string label, ToolCommand command) {
+    return Tool{std::move(id), std::move(icon), std::move(label), command, {}, {}};
 }
 
-Tool withArgument(std::string id, std::string icon, std::string label, std::string invoke,
+Tool withArgument(std::string id, std::string icon, std::string label, ToolCommand command,
                   std::string argument) {
-    return Tool{std::move(id), std::move(icon), std::move(label), std::move(invoke),
-                std::move(argument), true, {}};
+    return Tool{std::move(id), std::move(icon), std::move(label), command, std::move(argument), {}};
 }
 
 Tool panelToggle(std::string id, std::string icon, std::string label) {
-    Tool tool = withArgument(id, std::move(icon), std::move(label), "togglePanel", id);
+    Tool tool = withArgument(id, std::move(icon), std::move(label), TogglePanel, id);
     tool.panel = std::move(id);
     return tool;
 }
@@ -34,18 +35,18 @@ bool isEmpty(const Project& project) {
 std::vector<Tool> nothingSelected(const Project& project) {
     const bool empty = isEmpty(project);
     std::vector<Tool> tools{
-        withArgument("edit", "scissors", "Editar", "selectUnderPlayhead", ""),
+        withArgument("edit", "scissors", "Editar", SelectUnderPlayhead, ""),
         panelToggle("audio", "music", "Audio"),
-        command("text", "type", "Texto", "openTextEntry"),
+        command("text", "type", "Texto", OpenTextEntry),
         panelToggle("captions", "captions", "Subtítulos"),
         panelToggle("sticker", "sticker", "Stickers"),
-        withArgument("overlay", "overlay", "Superponer", "pickFiles", "overlay"),
-        withArgument("effect", "sparkles", "Efectos", "selectUnderPlayhead", "effect"),
-        withArgument("filter", "filter", "Filtros", "selectUnderPlayhead", "filter"),
-        withArgument("adjust", "adjust", "Ajustar", "selectUnderPlayhead", "adjust"),
+        withArgument("overlay", "overlay", "Superponer", PickFiles, "overlay"),
+        withArgument("effect", "sparkles", "Efectos", SelectUnderPlayhead, "effect"),
+        withArgument("filter", "filter", "Filtros", SelectUnderPlayhead, "filter"),
+        withArgument("adjust", "adjust", "Ajustar", SelectUnderPlayhead, "adjust"),
         panelToggle("ratio", "ratio", "Formato"),
         panelToggle("canvas", "canvas", "Lienzo"),
-        withArgument("add", "plus", "Agregar", "pickFiles", "all"),
+        withArgument("add", "plus", "Agregar", PickFiles, "all"),
     };
     static constexpr std::string_view needItems[] = {"edit",   "captions", "overlay",
                                                      "effect", "filter",   "adjust"};
@@ -57,15 +58,15 @@ std::vector<Tool> nothingSelected(const Project& project) {
 
 // The tail every text and media set ends with.
 void appendSplitDupDelete(std::vector<Tool>& tools, bool split) {
-    if (split) tools.push_back(command("split", "scissors", "Dividir", "split"));
-    tools.push_back(command("dup", "copy", "Duplicar", "duplicate"));
-    tools.push_back(command("del", "trash", "Borrar", "deleteSelected"));
+    if (split) tools.push_back(command("split", "scissors", "Dividir", Split));
+    tools.push_back(command("dup", "copy", "Duplicar", Duplicate));
+    tools.push_back(command("del", "trash", "Borrar", DeleteSelected));
 }
 
 std::vector<Tool> textSelected(const TextItem& item) {
     std::vector<Tool> tools;
     if (!item.style.sticker.value_or(false)) {
-        tools.push_back(withArgument("edit", "edit", "Editar", "editText", item.id));
+        tools.push_back(withArgument("edit", "edit", "Editar", EditText, item.id));
         tools.push_back(panelToggle("textStyle", "palette", "Estilo"));
         if (item.isSubtitle) tools.push_back(panelToggle("captions", "captions", "Subtítulos"));
     }
@@ -76,8 +77,8 @@ std::vector<Tool> textSelected(const TextItem& item) {
 }
 
 Tool muteTool(const MediaItem& item) {
-    return item.volume == 0 ? command("mute", "volume", "Con sonido", "toggleMute")
-                            : command("mute", "mute", "Silenciar", "toggleMute");
+    return item.volume == 0 ? command("mute", "volume", "Con sonido", ToggleMute)
+                            : command("mute", "mute", "Silenciar", ToggleMute);
 }
 
 std::vector<Tool> mediaSelected(const Project& project, const ItemLocation& at,
@@ -87,7 +88,7 @@ std::vector<Tool> mediaSelected(const Project& project, const ItemLocation& at,
     const bool audio = (asset && asset->kind == "audio") || track.kind == "audio";
     std::vector<Tool> tools;
     if (audio) {
-        tools.push_back(command("split", "scissors", "Dividir", "split"));
+        tools.push_back(command("split", "scissors", "Dividir", Split));
         tools.push_back(panelToggle("volume", "volume", "Volumen"));
         tools.push_back(panelToggle("speed", "speed", "Velocidad"));
         tools.push_back(muteTool(item));
@@ -95,7 +96,7 @@ std::vector<Tool> mediaSelected(const Project& project, const ItemLocation& at,
         return tools;
     }
     const bool photo = asset && asset->kind == "image";
-    tools.push_back(command("split", "scissors", "Dividir", "split"));
+    tools.push_back(command("split", "scissors", "Dividir", Split));
     tools.push_back(panelToggle("anim", "anim", "Animación"));
     tools.push_back(panelToggle("filter", "filter", "Filtros"));
     tools.push_back(panelToggle("adjust", "adjust", "Ajustar"));
@@ -108,9 +109,9 @@ std::vector<Tool> mediaSelected(const Project& project, const ItemLocation& at,
     if (isMainTrack(track) && at.index + 1 < track.items.size())
         tools.push_back(panelToggle("transition", "transition", "Transición"));
     if (!photo && !(asset && asset->hasAudio == false))
-        tools.push_back(command("extract", "extract", "Extraer audio", "extractAudio"));
+        tools.push_back(command("extract", "extract", "Extraer audio", ExtractAudio));
     if (!photo) {
-        tools.push_back(command("freeze", "freeze", "Congelar", "freeze"));
+        tools.push_back(command("freeze", "freeze", "Congelar", Freeze));
         tools.push_back(muteTool(item));
     }
     appendSplitDupDelete(tools, false);
@@ -118,6 +119,34 @@ std::vector<Tool> mediaSelected(const Project& project, const ItemLocation& at,
 }
 
 } // namespace
+
+std::string_view toolCommandName(ToolCommand command) {
+    switch (command) {
+    case SelectUnderPlayhead:
+        return "selectUnderPlayhead";
+    case TogglePanel:
+        return "togglePanel";
+    case OpenTextEntry:
+        return "openTextEntry";
+    case EditText:
+        return "editText";
+    case PickFiles:
+        return "pickFiles";
+    case Split:
+        return "split";
+    case Duplicate:
+        return "duplicate";
+    case DeleteSelected:
+        return "deleteSelected";
+    case ToggleMute:
+        return "toggleMute";
+    case ExtractAudio:
+        return "extractAudio";
+    case Freeze:
+        return "freeze";
+    }
+    return {};
+}
 
 std::vector<Tool> toolSet(const Project& project, const std::optional<std::string>& selectedId,
                           bool playing, std::string_view openPanel) {
@@ -141,20 +170,19 @@ ToolBar::ToolBar(QObject* parent) : QObject(parent) {}
 // Nothing listens to a tool bar that goes: the store is left without a
 // refresh, whose signal would reach bindings on the way out.
 ToolBar::~ToolBar() {
-    if (m_store) m_store->unsubscribe(m_subscription);
+    m_subscription.reset();
 }
 
-void ToolBar::setEditor(EditorController* editor) {
-    if (editor == m_editor) return;
-    m_editor = editor;
-    setStore(editor ? &editor->store() : nullptr);
-    emit editorChanged();
+void ToolBar::setEditing(EditingController* editing) {
+    if (editing == m_editing) return;
+    m_editing = editing;
+    setStore(editing ? &editing->store() : nullptr);
+    emit editingChanged();
 }
 
 void ToolBar::setStore(EditorStore* store) {
-    if (m_store) m_store->unsubscribe(m_subscription);
     m_store = store;
-    if (m_store) m_subscription = m_store->subscribe([this] { refresh(); });
+    m_subscription = m_store ? m_store->subscribe([this] { refresh(); }) : StoreSubscription();
     refresh();
 }
 
@@ -171,33 +199,65 @@ void ToolBar::refresh() {
                         m_openPanel.toStdString());
     if (tools == m_tools) return;
     m_tools = std::move(tools);
-    emit toolsChanged();
-}
-
-QVariantList ToolBar::tools() const {
-    QVariantList list;
+    QVariantList rows;
     for (const auto& tool : m_tools)
-        list.append(QVariantMap{{"id", QString::fromStdString(tool.id)},
-                                {"icon", QString::fromStdString(tool.icon)},
-                                {"label", QString::fromStdString(tool.label)},
-                                {"enabled", tool.enabled},
-                                {"active", tool.active}});
-    return list;
+        rows.append(QVariantMap{{"toolId", QString::fromStdString(tool.id)},
+                                {"toolIcon", QString::fromStdString(tool.icon)},
+                                {"toolLabel", QString::fromStdString(tool.label)},
+                                {"toolEnabled", tool.enabled},
+                                {"toolActive", tool.active}});
+    m_rows.setRows(rows);
+    emit toolsChanged();
 }
 
 void ToolBar::trigger(const QString& id) {
     const auto tool = std::find_if(m_tools.begin(), m_tools.end(),
                                    [&](const Tool& t) { return t.id == id.toStdString(); });
     if (tool == m_tools.end() || !tool->enabled) return;
-    const QString argument = QString::fromStdString(tool->argument);
-    const QByteArray invoke = QByteArray::fromStdString(tool->invoke);
-    if (m_editor) {
-        if (tool->takesArgument)
-            QMetaObject::invokeMethod(m_editor, invoke.constData(), Q_ARG(QString, argument));
-        else
-            QMetaObject::invokeMethod(m_editor, invoke.constData());
+    // Running the tool may rebuild the table it sits in.
+    const Tool pressed = *tool;
+    run(pressed);
+    const std::string_view name = toolCommandName(pressed.command);
+    emit triggered(QString::fromLatin1(name.data(), qsizetype(name.size())),
+                   QString::fromStdString(pressed.argument));
+}
+
+void ToolBar::run(const Tool& tool) const {
+    const QString argument = QString::fromStdString(tool.argument);
+    switch (tool.command) {
+    case OpenTextEntry:
+        if (m_sheets) m_sheets->openTextEntry();
+        return;
+    case EditText:
+        if (m_sheets) m_sheets->editText(argument);
+        return;
+    case PickFiles:
+        if (m_imports) m_imports->pickFiles(argument);
+        return;
+    default:
+        break;
     }
-    emit triggered(QString::fromLatin1(invoke), argument);
+    if (!m_editing) return;
+    switch (tool.command) {
+    case SelectUnderPlayhead:
+        return m_editing->selectUnderPlayhead(argument);
+    case TogglePanel:
+        return m_editing->togglePanel(argument);
+    case Split:
+        return m_editing->split();
+    case Duplicate:
+        return m_editing->duplicate();
+    case DeleteSelected:
+        return m_editing->deleteSelected();
+    case ToggleMute:
+        return m_editing->toggleMute();
+    case ExtractAudio:
+        return m_editing->extractAudio();
+    case Freeze:
+        return m_editing->freeze();
+    default:
+        return;
+    }
 }
 
 } // namespace ruvo

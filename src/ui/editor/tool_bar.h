@@ -6,9 +6,9 @@
 // thread only.
 
 #include "editor_store.h"
+#include "row_model.h"
 
 #include <QObject>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -18,17 +18,34 @@
 
 namespace ruvo {
 
-class EditorController;
+class EditingController;
+class ImportController;
+class SheetsController;
+
+// What pressing a tool runs, on the controller of its subject.
+enum class ToolCommand {
+    SelectUnderPlayhead, // editing; the panel to open after, or ""
+    TogglePanel,         // editing; the panel
+    OpenTextEntry,       // sheets
+    EditText,            // sheets; the text item
+    PickFiles,           // import; the picker request
+    Split,               // editing
+    Duplicate,           // editing
+    DeleteSelected,      // editing
+    ToggleMute,          // editing
+    ExtractAudio,        // editing
+    Freeze,              // editing
+};
+// The command's name as the controller's method is called ("togglePanel").
+std::string_view toolCommandName(ToolCommand command);
 
 struct Tool {
     std::string id;
     std::string icon;
     std::string label;
-    // The editor controller's invokable that pressing the tool runs, and its
-    // one text argument when it takes one ("" otherwise).
-    std::string invoke;
+    // What pressing the tool runs, and its one text argument ("" for none).
+    ToolCommand command = ToolCommand::Split;
     std::string argument;
-    bool takesArgument = false;
     // The panel the tool toggles, "" for a command; it shows active while open.
     std::string panel;
     bool enabled = true;
@@ -44,42 +61,51 @@ std::vector<Tool> toolSet(const Project& project, const std::optional<std::strin
 class ToolBar : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(ToolBarModel)
-    Q_PROPERTY(ruvo::EditorController* editor READ editor WRITE setEditor NOTIFY editorChanged)
+    Q_PROPERTY(ruvo::EditingController* editing READ editing WRITE setEditing NOTIFY editingChanged)
+    Q_PROPERTY(ruvo::ImportController* imports MEMBER m_imports NOTIFY editingChanged)
+    Q_PROPERTY(ruvo::SheetsController* sheets MEMBER m_sheets NOTIFY editingChanged)
     // The editor's open panel kind; the view binds it so active tools follow.
     Q_PROPERTY(QString openPanel READ openPanel WRITE setOpenPanel NOTIFY toolsChanged)
-    // Each entry: id, icon, label, enabled, active.
-    Q_PROPERTY(QVariantList tools READ tools NOTIFY toolsChanged)
+    // Roles: toolId, toolIcon, toolLabel, toolEnabled, toolActive.
+    Q_PROPERTY(ruvo::RowModel* tools READ tools CONSTANT)
   public:
     explicit ToolBar(QObject* parent = nullptr);
     ~ToolBar() override;
 
-    EditorController* editor() const { return m_editor; }
-    void setEditor(EditorController* editor);
+    EditingController* editing() const { return m_editing; }
+    void setEditing(EditingController* editing);
     // For tests that drive a store without an editor screen.
     void setStore(EditorStore* store);
 
     QString openPanel() const { return m_openPanel; }
     void setOpenPanel(const QString& kind);
-    QVariantList tools() const;
+    RowModel* tools() { return &m_rows; }
     const std::vector<Tool>& table() const { return m_tools; }
 
-    // Runs the tool's action on the editor controller when it is enabled.
+    // Runs the tool's action on the controller of its subject when it is
+    // enabled.
     Q_INVOKABLE void trigger(const QString& id);
 
   signals:
-    void editorChanged();
+    void editingChanged();
     void toolsChanged();
-    // Every action run, also without an editor (the tests' view of it).
+    // Every action run, also without the controllers (the tests' view of
+    // it), by the command's name.
     void triggered(const QString& invoke, const QString& argument);
 
   private:
     void refresh();
 
-    EditorController* m_editor = nullptr;
+    void run(const Tool& tool) const;
+
+    EditingController* m_editing = nullptr;
+    ImportController* m_imports = nullptr;
+    SheetsController* m_sheets = nullptr;
     EditorStore* m_store = nullptr;
-    int m_subscription = 0;
+    StoreSubscription m_subscription;
     QString m_openPanel;
     std::vector<Tool> m_tools;
+    RowModel m_rows{{"toolId", "toolIcon", "toolLabel", "toolEnabled", "toolActive"}};
 };
 
 } // namespace ruvo

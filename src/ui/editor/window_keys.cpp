@@ -20,11 +20,11 @@ bool WindowKeys::takesKeys(const QQuickItem* item) {
 }
 
 bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !m_editor || !isVisible() || !window())
+    if (event->type() != QEvent::KeyPress || !m_editing || !isVisible() || !window())
         return WindowFilter::eventFilter(watched, event);
     if (takesKeys(window()->activeFocusItem())) return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    if (!m_editor->keyPressed(key->key(), int(key->modifiers()))) return false;
+    if (!m_editing->keyPressed(key->key(), int(key->modifiers()))) return false;
     key->accept();
     return true;
 }

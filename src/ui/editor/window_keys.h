@@ -2,9 +2,9 @@
 
 // The editor's keyboard map for the whole window: key presses reach the
 // editor before any control sees them, except those of a focused text field
-// or slider. Set `editor` and put it inside the screen.
+// or slider. Set `editing` and put it inside the screen.
 
-#include "editor_controller.h"
+#include "editing_controller.h"
 #include "window_filter.h"
 
 #include <QPointer>
@@ -15,7 +15,7 @@ namespace ruvo {
 class WindowKeys : public WindowFilter {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ruvo::EditorController* editor MEMBER m_editor NOTIFY editorChanged)
+    Q_PROPERTY(ruvo::EditingController* editing MEMBER m_editing NOTIFY editingChanged)
   public:
     explicit WindowKeys(QQuickItem* parent = nullptr);
 
@@ -23,13 +23,13 @@ class WindowKeys : public WindowFilter {
     static bool takesKeys(const QQuickItem* item);
 
   signals:
-    void editorChanged();
+    void editingChanged();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    QPointer<EditorController> m_editor;
+    QPointer<EditingController> m_editing;
 };
 
 } // namespace ruvo

@@ -3,12 +3,12 @@ import Ruvo
 
 Column {
     id: view
-    property EditorController editor
+    property EditingController editing
     property bool wide
     width: parent ? parent.width : 360
     spacing: 12
 
-    AdjustPanel { id: ctl; objectName: "panelModel"; editor: view.editor }
+    AdjustPanel { id: ctl; objectName: "panelModel"; editing: view.editing }
 
     PanelMessage { visible: !ctl.hasSubject; text: "Toca un clip de video o foto para ajustar su color." }
     TileRow {
@@ -17,12 +17,12 @@ Column {
         Repeater {
             model: ctl.keys
             Chip {
-                required property var modelData
-                text: modelData.label
-                checked: modelData.pressed
-                onClicked: ctl.selectKey(modelData.key)
+                required property var model
+                text: model.label
+                checked: model.pressed
+                onClicked: ctl.selectKey(model.key)
                 Rectangle {
-                    visible: modelData.dot
+                    visible: model.dot
                     anchors.right: parent.right
                     anchors.top: parent.top
                     anchors.margins: 6

@@ -3,12 +3,12 @@ import Ruvo
 
 Column {
     id: view
-    property EditorController editor
+    property EditingController editing
     property bool wide
     width: parent ? parent.width : 360
     spacing: 12
 
-    AnimPanel { id: ctl; objectName: "panelModel"; editor: view.editor }
+    AnimPanel { id: ctl; objectName: "panelModel"; editing: view.editing }
 
     // One clock for every preview: a loop of 1.6 s.
     property real loop: 0
@@ -43,11 +43,11 @@ Column {
             model: ctl.animations
             LookTile {
                 id: tile
-                required property var modelData
-                readonly property var pose: ctl.preview(modelData.id, view.loop)
-                text: modelData.label
-                checked: ctl.current === modelData.id
-                onClicked: ctl.choose(modelData.id)
+                required property var model
+                readonly property var pose: ctl.preview(model.id, view.loop)
+                text: model.label
+                checked: ctl.current === model.id
+                onClicked: ctl.choose(model.id)
                 Rectangle {
                     width: 26; height: 26; radius: 6
                     x: 19 + tile.pose.dx * 19

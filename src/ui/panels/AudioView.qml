@@ -4,11 +4,12 @@ import Ruvo
 
 Column {
     id: view
-    property EditorController editor
+    property EditingController editing
+    property ImportController imports
     property bool wide
     width: parent ? parent.width : 360
 
-    AudioPanel { id: ctl; objectName: "panelModel"; editor: view.editor }
+    AudioPanel { id: ctl; objectName: "panelModel"; editing: view.editing; imports: view.imports }
     spacing: 12
 
     Grid {
@@ -19,12 +20,12 @@ Column {
             model: ctl.choices
             T.Button {
                 id: choice
-                required property var modelData
+                required property var model
                 width: Math.max(140, (view.width - 32 - 8 * (parent.columns - 1)) / parent.columns)
                 height: 96
-                Accessible.name: modelData.title
+                Accessible.name: model.title
                 focusPolicy: Qt.StrongFocus
-                onClicked: ctl.choose(modelData.id)
+                onClicked: ctl.choose(model.id)
                 background: Rectangle {
                     radius: Theme.radiusMd
                     color: choice.hovered ? Theme.surface3 : Theme.surface2
@@ -33,9 +34,9 @@ Column {
                 contentItem: Column {
                     padding: 12
                     spacing: 4
-                    Icon { name: choice.modelData.icon; color: Theme.accentText; width: 26; height: 26 }
-                    Text { textFormat: Text.PlainText; text: choice.modelData.title; color: Theme.text; font.family: Theme.face; font.weight: Font.Bold; font.pixelSize: 14 }
-                    Text { textFormat: Text.PlainText; text: choice.modelData.line; color: Theme.textMuted; font: Theme.xs }
+                    Icon { name: choice.model.icon; color: Theme.accentText; width: 26; height: 26 }
+                    Text { textFormat: Text.PlainText; text: choice.model.title; color: Theme.text; font.family: Theme.face; font.weight: Font.Bold; font.pixelSize: 14 }
+                    Text { textFormat: Text.PlainText; text: choice.model.line; color: Theme.textMuted; font: Theme.xs }
                 }
             }
         }

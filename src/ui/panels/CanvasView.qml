@@ -3,12 +3,12 @@ import Ruvo
 
 Column {
     id: view
-    property EditorController editor
+    property EditingController editing
     property bool wide
     width: parent ? parent.width : 360
     spacing: 10
 
-    CanvasPanel { id: ctl; objectName: "panelModel"; editor: view.editor }
+    CanvasPanel { id: ctl; objectName: "panelModel"; editing: view.editing }
 
     Text { textFormat: Text.PlainText; x: 16; text: "Desenfoque"; color: Theme.textMuted; font: Theme.label }
     Flow {
@@ -19,10 +19,10 @@ Column {
         Repeater {
             model: ctl.blurs
             Chip {
-                required property var modelData
-                text: modelData.label
-                checked: modelData.pressed
-                onClicked: ctl.chooseBlur(modelData.amount)
+                required property var model
+                text: model.label
+                checked: model.pressed
+                onClicked: ctl.chooseBlur(model.amount)
             }
         }
     }
@@ -34,11 +34,11 @@ Column {
         Repeater {
             model: ctl.colors
             Swatch {
-                required property var modelData
-                swatchColor: modelData.color
-                checked: modelData.pressed
-                Accessible.name: "Fondo " + modelData.color
-                onClicked: ctl.chooseColor(modelData.color)
+                required property var model
+                swatchColor: model.color
+                checked: model.pressed
+                Accessible.name: "Fondo " + model.color
+                onClicked: ctl.chooseColor(model.color)
             }
         }
     }

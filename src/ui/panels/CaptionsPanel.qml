@@ -8,12 +8,12 @@ import Ruvo
 // subtitles restyled, repositioned, saved or deleted.
 Column {
     id: view
-    property EditorController editor
+    property EditingController editing
     property bool wide
     width: parent ? parent.width : 360
     spacing: 14
 
-    CaptionsPanelController { id: ctl; editor: view.editor }
+    CaptionsPanelController { id: ctl; editing: view.editing }
     readonly property var job: ctl.job
     readonly property var model: ctl.model
     readonly property bool running: job !== null && job.status === "running"

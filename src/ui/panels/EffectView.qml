@@ -3,12 +3,12 @@ import Ruvo
 
 Column {
     id: view
-    property EditorController editor
+    property EditingController editing
     property bool wide
     width: parent ? parent.width : 360
     spacing: 12
 
-    EffectPanel { id: ctl; objectName: "panelModel"; editor: view.editor }
+    EffectPanel { id: ctl; objectName: "panelModel"; editing: view.editing }
 
     PanelMessage { visible: !ctl.hasSubject; text: "Toca un clip de video o foto para ponerle un efecto." }
     Grid {
@@ -25,10 +25,10 @@ Column {
         Repeater {
             model: ctl.effects
             LookTile {
-                required property var modelData
-                text: modelData.label
-                checked: ctl.current === modelData.id
-                onClicked: ctl.choose(modelData.id)
+                required property var model
+                text: model.label
+                checked: ctl.current === model.id
+                onClicked: ctl.choose(model.id)
                 Rectangle {
                     anchors.fill: parent
                     gradient: Gradient {
@@ -38,7 +38,7 @@ Column {
                     Text {
                         anchors.centerIn: parent
                         textFormat: Text.PlainText
-                        text: modelData.glyph
+                        text: model.glyph
                         color: Theme.text
                         font.family: Theme.face
                         font.pixelSize: 26

@@ -3,12 +3,12 @@ import Ruvo
 
 Column {
     id: view
-    property EditorController editor
+    property EditingController editing
     property bool wide
     width: parent ? parent.width : 360
     spacing: 12
 
-    FilterPanel { id: ctl; objectName: "panelModel"; editor: view.editor }
+    FilterPanel { id: ctl; objectName: "panelModel"; editing: view.editing }
 
     PanelMessage { visible: !ctl.hasSubject; text: "Toca un clip de video o foto para ponerle filtro." }
     TileRow {
@@ -23,16 +23,16 @@ Column {
         Repeater {
             model: ctl.filters
             LookTile {
-                required property var modelData
-                text: modelData.label
-                checked: ctl.current === modelData.id
-                onClicked: ctl.choose(modelData.id)
+                required property var model
+                text: model.label
+                checked: ctl.current === model.id
+                onClicked: ctl.choose(model.id)
                 FilterTile {
-                    objectName: "filterTile_" + modelData.id
+                    objectName: "filterTile_" + model.id
                     anchors.fill: parent
                     assetId: ctl.assetId
                     thumb: ctl.thumb
-                    filterId: modelData.id
+                    filterId: model.id
                 }
             }
         }

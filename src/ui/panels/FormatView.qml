@@ -4,11 +4,11 @@ import Ruvo
 
 Column {
     id: view
-    property EditorController editor
+    property EditingController editing
     property bool wide
     width: parent ? parent.width : 360
 
-    FormatPanel { id: ctl; objectName: "panelModel"; editor: view.editor }
+    FormatPanel { id: ctl; objectName: "panelModel"; editing: view.editing }
 
     Grid {
         id: grid
@@ -19,16 +19,16 @@ Column {
             model: ctl.options
             T.Button {
                 id: card
-                required property var modelData
-                readonly property real longer: Math.max(modelData.width, modelData.height)
+                required property var model
+                readonly property real longer: Math.max(model.width, model.height)
                 width: (view.width - 32 - 8 * (grid.columns - 1)) / grid.columns
                 height: 104
-                Accessible.name: modelData.label
+                Accessible.name: model.label
                 Accessible.checkable: true
-                Accessible.checked: modelData.pressed
-                checked: modelData.pressed
+                Accessible.checked: model.pressed
+                checked: model.pressed
                 focusPolicy: Qt.StrongFocus
-                onClicked: ctl.choose(modelData.key)
+                onClicked: ctl.choose(model.key)
                 background: Rectangle {
                     radius: Theme.radiusMd
                     color: card.checked ? Theme.accentSoft : Theme.surface2
@@ -44,16 +44,16 @@ Column {
                         height: 36
                         Rectangle {
                             anchors.centerIn: parent
-                            width: 34 * card.modelData.width / card.longer
-                            height: 34 * card.modelData.height / card.longer
+                            width: 34 * card.model.width / card.longer
+                            height: 34 * card.model.height / card.longer
                             color: "transparent"
                             radius: 3
                             border.width: 2
                             border.color: card.checked ? Theme.accent2 : Theme.text
                         }
                     }
-                    Text { textFormat: Text.PlainText; width: card.width; horizontalAlignment: Text.AlignHCenter; text: card.modelData.label; color: card.checked ? Theme.accent2 : Theme.text; font.family: Theme.face; font.weight: Font.Bold; font.pixelSize: 14 }
-                    Text { textFormat: Text.PlainText; width: card.width; horizontalAlignment: Text.AlignHCenter; text: card.modelData.hint; color: Theme.textMuted; font: Theme.xs; elide: Text.ElideRight }
+                    Text { textFormat: Text.PlainText; width: card.width; horizontalAlignment: Text.AlignHCenter; text: card.model.label; color: card.checked ? Theme.accent2 : Theme.text; font.family: Theme.face; font.weight: Font.Bold; font.pixelSize: 14 }
+                    Text { textFormat: Text.PlainText; width: card.width; horizontalAlignment: Text.AlignHCenter; text: card.model.hint; color: Theme.textMuted; font: Theme.xs; elide: Text.ElideRight }
                 }
             }
         }

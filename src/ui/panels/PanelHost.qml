@@ -5,15 +5,16 @@ import Ruvo
 // by the panel's kind; "Listo" closes it.
 ToolPanel {
     id: host
-    required property EditorController editor
+    required property EditingController editing
+    required property ImportController imports
 
     PanelFrame {
         id: chosen
-        kind: host.editor.openPanel
+        kind: host.editing.openPanel
     }
 
     title: chosen.title
-    onCloseRequested: host.editor.closePanel()
+    onCloseRequested: host.editing.closePanel()
 
     // Only the host on screen holds a panel: the screen has one for each
     // arrangement, and a hidden one would draw tiles and hold a recorder of
@@ -22,7 +23,10 @@ ToolPanel {
         width: parent.width
         source: host.visible ? chosen.view : ""
         onLoaded: {
-            item.editor = host.editor
+            item.editing = host.editing
+            // Only the panels that bring files in take the import.
+            if (item.imports !== undefined)
+                item.imports = host.imports
             item.wide = Qt.binding(() => host.wide)
         }
     }

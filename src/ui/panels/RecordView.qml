@@ -4,13 +4,14 @@ import Ruvo
 
 Column {
     id: view
-    property EditorController editor
+    property EditingController editing
+    property ImportController imports
     property bool wide
     width: parent ? parent.width : 360
     spacing: 12
 
-    RecordPanel { id: ctl; objectName: "panelModel"; editor: view.editor }
-    readonly property bool recording: ctl.state === "recording"
+    RecordPanel { id: ctl; objectName: "panelModel"; editing: view.editing; imports: view.imports }
+    readonly property bool recording: ctl.state === RecordPanel.Recording
 
     Row {
         x: 16
@@ -59,10 +60,8 @@ Column {
         width: parent.width - 32
         wrapMode: Text.WordWrap
         textFormat: Text.PlainText
-        text: view.recording ? "Grabando… toca para terminar"
-                             : ctl.state === "error" ? ctl.message
-                             : "La voz entra en la pista de audio, donde está el cabezal."
-        color: ctl.state === "error" ? Theme.danger : Theme.textMuted
+        text: ctl.status
+        color: ctl.state === RecordPanel.Error ? Theme.danger : Theme.textMuted
         font: Theme.sm
     }
 }

@@ -4,22 +4,22 @@ import Ruvo
 
 Column {
     id: view
-    property EditorController editor
+    property EditingController editing
     property bool wide
     width: parent ? parent.width : 360
     spacing: 10
 
-    StickerPanel { id: ctl; objectName: "panelModel"; editor: view.editor }
+    StickerPanel { id: ctl; objectName: "panelModel"; editing: view.editing }
 
     TileRow {
         name: "Categorías"
         Repeater {
             model: ctl.categories
             Chip {
-                required property var modelData
+                required property var model
                 required property int index
-                text: modelData.label
-                checked: modelData.pressed
+                text: model.label
+                checked: model.pressed
                 onClicked: ctl.setCategory(index)
             }
         }

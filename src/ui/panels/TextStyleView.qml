@@ -4,12 +4,12 @@ import Ruvo
 
 Column {
     id: view
-    property EditorController editor
+    property EditingController editing
     property bool wide
     width: parent ? parent.width : 360
     spacing: 14
 
-    TextStylePanel { id: ctl; objectName: "panelModel"; editor: view.editor }
+    TextStylePanel { id: ctl; objectName: "panelModel"; editing: view.editing }
 
     PanelMessage { visible: !ctl.hasSubject; centred: false; text: "Elige un texto." }
     Column {
@@ -23,10 +23,10 @@ Column {
             Repeater {
                 model: ctl.presets
                 Chip {
-                    required property var modelData
-                    text: modelData.label
-                    checked: modelData.pressed
-                    onClicked: ctl.choosePreset(modelData.id)
+                    required property var model
+                    text: model.label
+                    checked: model.pressed
+                    onClicked: ctl.choosePreset(model.id)
                 }
             }
         }
@@ -36,11 +36,11 @@ Column {
             Repeater {
                 model: ctl.colors
                 Swatch {
-                    required property var modelData
-                    swatchColor: modelData.color
-                    checked: modelData.pressed
-                    Accessible.name: "Color " + modelData.color
-                    onClicked: ctl.chooseColor(modelData.color)
+                    required property var model
+                    swatchColor: model.color
+                    checked: model.pressed
+                    Accessible.name: "Color " + model.color
+                    onClicked: ctl.chooseColor(model.color)
                 }
             }
         }
@@ -51,14 +51,14 @@ Column {
             Repeater {
                 model: ctl.positions
                 Chip {
-                    required property var modelData
-                    iconName: modelData.icon
-                    Accessible.name: modelData.label
-                    Controls.ToolTip.text: modelData.label
+                    required property var model
+                    iconName: model.icon
+                    Accessible.name: model.label
+                    Controls.ToolTip.text: model.label
                     Controls.ToolTip.visible: hovered
                     Controls.ToolTip.delay: 500
-                    checked: modelData.pressed
-                    onClicked: ctl.choosePosition(modelData.y)
+                    checked: model.pressed
+                    onClicked: ctl.choosePosition(model.y)
                 }
             }
             Chip { text: "Negritas"; iconName: "bold"; checked: ctl.bold; onClicked: ctl.toggleBold() }

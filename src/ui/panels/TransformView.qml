@@ -3,12 +3,12 @@ import Ruvo
 
 Column {
     id: view
-    property EditorController editor
+    property EditingController editing
     property bool wide
     width: parent ? parent.width : 360
     spacing: 14
 
-    TransformPanel { id: ctl; objectName: "panelModel"; editor: view.editor }
+    TransformPanel { id: ctl; objectName: "panelModel"; editing: view.editing }
 
     PanelMessage { visible: !ctl.hasSubject; text: "Toca un clip o un texto. También puedes arrastrarlo y pellizcarlo en la vista previa." }
     Column {

@@ -3,12 +3,12 @@ import Ruvo
 
 Column {
     id: view
-    property EditorController editor
+    property EditingController editing
     property bool wide
     width: parent ? parent.width : 360
     spacing: 12
 
-    TransitionPanel { id: ctl; objectName: "panelModel"; editor: view.editor }
+    TransitionPanel { id: ctl; objectName: "panelModel"; editing: view.editing }
 
     // One clock for every preview: a loop of 1.8 s.
     property real loop: 0
@@ -28,11 +28,11 @@ Column {
             model: ctl.transitions
             LookTile {
                 id: tile
-                required property var modelData
-                readonly property var look: ctl.preview(modelData.id, view.loop)
-                text: modelData.label
-                checked: ctl.current === modelData.id
-                onClicked: ctl.choose(modelData.id)
+                required property var model
+                readonly property var look: ctl.preview(model.id, view.loop)
+                text: model.label
+                checked: ctl.current === model.id
+                onClicked: ctl.choose(model.id)
                 Rectangle { anchors.fill: parent; color: "#2f6bff" }
                 Item {
                     width: 64 * tile.look.wipe
@@ -50,7 +50,7 @@ Column {
                 }
                 Rectangle {
                     anchors.fill: parent
-                    color: modelData.id === "white" ? "#ffffff" : "#000000"
+                    color: model.id === "white" ? "#ffffff" : "#000000"
                     opacity: tile.look.flash
                 }
             }

@@ -3,12 +3,12 @@ import Ruvo
 
 Column {
     id: view
-    property EditorController editor
+    property EditingController editing
     property bool wide
     width: parent ? parent.width : 360
     spacing: 16
 
-    VolumePanel { id: ctl; objectName: "panelModel"; editor: view.editor }
+    VolumePanel { id: ctl; objectName: "panelModel"; editing: view.editing }
 
     PanelMessage { visible: !ctl.hasSubject; centred: false; text: "Elige un clip con sonido." }
     Column {

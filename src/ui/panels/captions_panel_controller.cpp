@@ -2,7 +2,7 @@
 
 #include "caption_building.h"
 #include "edit_pauses.h"
-#include "editor_controller.h"
+#include "editing_controller.h"
 #include "file_service.h"
 #include "save_dialog.h"
 #include "subtitle_files.h"
@@ -16,17 +16,11 @@ namespace ruvo {
 
 namespace {
 
-const ProgramCaptions* programCaptions = nullptr;
-
 QString qtPath(const std::filesystem::path& path) {
     return QFile::decodeName(path.c_str());
 }
 
 } // namespace
-
-void installProgramCaptions(const ProgramCaptions* captions) {
-    programCaptions = captions;
-}
 
 QString runningPercent(const QString& phase, double k, const QString& detail) {
     if (phase != QLatin1String("listen") && detail.isEmpty()) return {};
@@ -83,30 +77,35 @@ QString pausesRemovedMessage(int pauses, double seconds) {
     return QStringLiteral("Quitamos %1 %2 (%3 s).").arg(pauses).arg(noun, amount);
 }
 
-CaptionsPanelController::CaptionsPanelController(QObject* parent) : QObject(parent) {
-    if (programCaptions) m_captions = *programCaptions;
+CaptionsPanelController::CaptionsPanelController(QObject* parent) : QObject(parent) {}
+
+CaptionsPanelController::~CaptionsPanelController() = default;
+
+void CaptionsPanelController::setEditing(EditingController* editing) {
+    if (editing == m_editing) return;
+    m_editing = editing;
+    m_model.reset();
+    takeCaptions(editing && editing->captions() ? *editing->captions() : ProgramCaptions{});
+    if (m_editing && m_captions.job) {
+        m_model =
+            std::make_unique<captions::CaptionsPanelModel>(m_editing->store(), *m_captions.job);
+        connect(m_model.get(), &captions::CaptionsPanelModel::projectChanged, this,
+                &CaptionsPanelController::shownChanged);
+    }
+    emit editingChanged();
+    emit shownChanged();
+}
+
+void CaptionsPanelController::takeCaptions(ProgramCaptions captions) {
+    if (m_captions.job) disconnect(m_captions.job, nullptr, this, nullptr);
+    if (m_captions.runtime) disconnect(m_captions.runtime, nullptr, this, nullptr);
+    m_captions = std::move(captions);
     if (m_captions.job)
         connect(m_captions.job, &captions::CaptionsJob::stateChanged, this,
                 &CaptionsPanelController::shownChanged);
     if (m_captions.runtime)
         connect(m_captions.runtime, &CaptionsRuntime::checkedChanged, this,
                 &CaptionsPanelController::shownChanged);
-}
-
-CaptionsPanelController::~CaptionsPanelController() = default;
-
-void CaptionsPanelController::setEditor(EditorController* editor) {
-    if (editor == m_editor) return;
-    m_editor = editor;
-    m_model.reset();
-    if (m_editor && m_captions.job) {
-        m_model =
-            std::make_unique<captions::CaptionsPanelModel>(m_editor->store(), *m_captions.job);
-        connect(m_model.get(), &captions::CaptionsPanelModel::projectChanged, this,
-                &CaptionsPanelController::shownChanged);
-    }
-    emit editorChanged();
-    emit shownChanged();
 }
 
 QString CaptionsPanelController::percent() const {
@@ -138,24 +137,24 @@ void CaptionsPanelController::downloadModelAgain() {
 }
 
 void CaptionsPanelController::removePauses(double seconds) {
-    if (!m_editor) return;
+    if (!m_editing) return;
     PauseCuts result;
-    m_editor->store().edit(
+    m_editing->store().edit(
         [&](Project& project) { result = ruvo::removePauses(project, toMicros(seconds)); });
     if (result.cuts.empty()) {
-        m_editor->toast().show(QStringLiteral("No hay pausas tan largas entre las palabras."));
+        m_editing->toast().show(QStringLiteral("No hay pausas tan largas entre las palabras."));
         return;
     }
-    m_editor->toast().show(
+    m_editing->toast().show(
         pausesRemovedMessage(static_cast<int>(result.cuts.size()), result.removed / kSecond));
 }
 
 void CaptionsPanelController::saveSubtitles() {
-    if (!m_editor || !m_editor->store().project()) return;
-    const Snapshot project = *m_editor->store().project();
+    if (!m_editing || !m_editing->store().project()) return;
+    const Snapshot project = *m_editing->store().project();
     const std::filesystem::path start =
         m_captions.saveFolder / captions::subtitleFileName(*project, captions::SubtitleFormat::Srt);
-    Toast& toast = m_editor->toast();
+    Toast& toast = m_editing->toast();
     host::SaveDialog::ask(
         nullptr, QStringLiteral("Guardar subtítulos"), start,
         {{QStringLiteral("Subtítulos SRT"), {QStringLiteral("*.srt")}},

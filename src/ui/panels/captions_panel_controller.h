@@ -17,18 +17,16 @@
 
 namespace ruvo {
 
-class EditorController;
+class EditingController;
 
-// What the program has for the captions panel.
+// What the program has for the captions panel, handed down by the editor
+// session through the editing controller. A panel without them shows
+// nothing to do.
 struct ProgramCaptions {
     captions::CaptionsJob* job = nullptr;
     const CaptionsRuntime* runtime = nullptr;
     std::filesystem::path saveFolder; // where the save dialog starts
 };
-
-// The application state installs its captions for as long as it lives;
-// null takes them away. A panel opened without them shows nothing to do.
-void installProgramCaptions(const ProgramCaptions* captions);
 
 // The head line's right side while running: "37%" in the listen phase or
 // with a detail, otherwise nothing.
@@ -49,10 +47,10 @@ QString pausesRemovedMessage(int pauses, double seconds);
 class CaptionsPanelController : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ruvo::EditorController* editor READ editor WRITE setEditor NOTIFY editorChanged)
-    Q_PROPERTY(ruvo::captions::CaptionsJob* job READ job CONSTANT)
-    // Null until the editor is given.
-    Q_PROPERTY(ruvo::captions::CaptionsPanelModel* model READ model NOTIFY editorChanged)
+    Q_PROPERTY(ruvo::EditingController* editing READ editing WRITE setEditing NOTIFY editingChanged)
+    Q_PROPERTY(ruvo::captions::CaptionsJob* job READ job NOTIFY editingChanged)
+    // Null until the editing controller is given.
+    Q_PROPERTY(ruvo::captions::CaptionsPanelModel* model READ model NOTIFY editingChanged)
     Q_PROPERTY(QString percent READ percent NOTIFY shownChanged)
     Q_PROPERTY(double fill READ fill NOTIFY shownChanged)
     // The line saying the captions cannot run here; "" when they can or
@@ -64,8 +62,8 @@ class CaptionsPanelController : public QObject {
     explicit CaptionsPanelController(QObject* parent = nullptr);
     ~CaptionsPanelController() override;
 
-    EditorController* editor() const { return m_editor; }
-    void setEditor(EditorController* editor);
+    EditingController* editing() const { return m_editing; }
+    void setEditing(EditingController* editing);
     captions::CaptionsJob* job() const { return m_captions.job; }
     captions::CaptionsPanelModel* model() const { return m_model.get(); }
     QString percent() const;
@@ -85,12 +83,14 @@ class CaptionsPanelController : public QObject {
     Q_INVOKABLE void removePauses(double seconds);
 
   signals:
-    void editorChanged();
+    void editingChanged();
     void shownChanged();
 
   private:
+    void takeCaptions(ProgramCaptions captions);
+
     ProgramCaptions m_captions;
-    EditorController* m_editor = nullptr;
+    EditingController* m_editing = nullptr;
     std::unique_ptr<captions::CaptionsPanelModel> m_model;
 };
 

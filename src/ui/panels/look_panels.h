@@ -19,8 +19,8 @@ class FilterPanel : public PanelModel {
     // The clip's asset, whose thumbnail the tiles show.
     Q_PROPERTY(QString assetId READ assetId NOTIFY changed)
     Q_PROPERTY(QString thumb READ thumb NOTIFY changed)
-    // Each entry: id, label (the presets in table order).
-    Q_PROPERTY(QVariantList filters READ filters CONSTANT)
+    // Roles: id, label (the presets in table order).
+    Q_PROPERTY(ruvo::RowModel* filters READ filtersRows CONSTANT)
   public:
     using PanelModel::PanelModel;
     QString current() const;
@@ -28,6 +28,9 @@ class FilterPanel : public PanelModel {
     QString assetId() const;
     QString thumb() const;
     QVariantList filters() const;
+    RowModel* filtersRows() {
+        return listed(m_filtersRows, [this] { return filters(); });
+    }
 
     Q_INVOKABLE QString formatIntensity(double position) const;
     // "" removes the filter.
@@ -37,13 +40,16 @@ class FilterPanel : public PanelModel {
 
   protected:
     bool fits(const Project& project, const Item& item) const override;
+
+  private:
+    RowModel* m_filtersRows = nullptr;
 };
 
 class AdjustPanel : public PanelModel {
     Q_OBJECT
     QML_ELEMENT
-    // Each entry: key, label, dot (a non-zero value), pressed.
-    Q_PROPERTY(QVariantList keys READ keys NOTIFY changed)
+    // Roles: key, label, dot (a non-zero value), pressed.
+    Q_PROPERTY(ruvo::RowModel* keys READ keysRows CONSTANT)
     Q_PROPERTY(QString currentKey READ currentKey NOTIFY changed)
     Q_PROPERTY(double position READ position NOTIFY changed)
     Q_PROPERTY(double minimum READ minimum NOTIFY changed)
@@ -51,6 +57,9 @@ class AdjustPanel : public PanelModel {
   public:
     using PanelModel::PanelModel;
     QVariantList keys() const;
+    RowModel* keysRows() {
+        return listed(m_keysRows, [this] { return keys(); });
+    }
     QString currentKey() const { return m_key; }
     double position() const;
     double minimum() const;
@@ -66,6 +75,7 @@ class AdjustPanel : public PanelModel {
 
   private:
     QString m_key = QStringLiteral("brightness");
+    RowModel* m_keysRows = nullptr;
 };
 
 class EffectPanel : public PanelModel {
@@ -73,18 +83,24 @@ class EffectPanel : public PanelModel {
     QML_ELEMENT
     // The first effect's id, "" when there is none.
     Q_PROPERTY(QString current READ current NOTIFY changed)
-    // Each entry: id, label, glyph.
-    Q_PROPERTY(QVariantList effects READ effects CONSTANT)
+    // Roles: id, label, glyph.
+    Q_PROPERTY(ruvo::RowModel* effects READ effectsRows CONSTANT)
   public:
     using PanelModel::PanelModel;
     QString current() const;
     QVariantList effects() const;
+    RowModel* effectsRows() {
+        return listed(m_effectsRows, [this] { return effects(); });
+    }
 
     // "" empties the list.
     Q_INVOKABLE void choose(const QString& id);
 
   protected:
     bool fits(const Project& project, const Item& item) const override;
+
+  private:
+    RowModel* m_effectsRows = nullptr;
 };
 
 } // namespace ruvo

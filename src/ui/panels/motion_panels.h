@@ -18,8 +18,8 @@ class AnimPanel : public PanelModel {
     Q_PROPERTY(bool hasExit READ hasExit NOTIFY changed)
     // The slot's animation id, "" when it is empty.
     Q_PROPERTY(QString current READ current NOTIFY changed)
-    // Each entry: id, label; the tab's catalog, "type" only for texts.
-    Q_PROPERTY(QVariantList animations READ animations NOTIFY changed)
+    // Roles: id, label; the tab's catalog, "type" only for texts.
+    Q_PROPERTY(ruvo::RowModel* animations READ animationsRows CONSTANT)
     Q_PROPERTY(double duration READ duration NOTIFY changed) // seconds
     Q_PROPERTY(double longest READ longest NOTIFY changed)   // seconds
   public:
@@ -30,6 +30,9 @@ class AnimPanel : public PanelModel {
     bool hasExit() const;
     QString current() const;
     QVariantList animations() const;
+    RowModel* animationsRows() {
+        return listed(m_animationsRows, [this] { return animations(); });
+    }
     double duration() const;
     double longest() const;
 
@@ -47,20 +50,24 @@ class AnimPanel : public PanelModel {
   private:
     const std::optional<TimedLook>* slot() const;
     bool m_exit = false;
+    RowModel* m_animationsRows = nullptr;
 };
 
 class TransitionPanel : public PanelModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString current READ current NOTIFY changed)
-    // Each entry: id, label.
-    Q_PROPERTY(QVariantList transitions READ transitions CONSTANT)
+    // Roles: id, label.
+    Q_PROPERTY(ruvo::RowModel* transitions READ transitionsRows CONSTANT)
     Q_PROPERTY(double duration READ duration NOTIFY changed) // seconds
     Q_PROPERTY(double longest READ longest NOTIFY changed)   // seconds
   public:
     using PanelModel::PanelModel;
     QString current() const;
     QVariantList transitions() const;
+    RowModel* transitionsRows() {
+        return listed(m_transitionsRows, [this] { return transitions(); });
+    }
     double duration() const;
     double longest() const;
 
@@ -77,6 +84,9 @@ class TransitionPanel : public PanelModel {
   protected:
     // A main-track item with a next one: the junction it starts.
     bool fits(const Project& project, const Item& item) const override;
+
+  private:
+    RowModel* m_transitionsRows = nullptr;
 };
 
 class TransformPanel : public PanelModel {

@@ -1,6 +1,6 @@
 #include "panel_model.h"
 
-#include "editor_controller.h"
+#include "editing_controller.h"
 #include "finders.h"
 
 namespace ruvo {
@@ -10,22 +10,41 @@ PanelModel::PanelModel(QObject* parent) : QObject(parent) {}
 // The panel deriving from this one is gone by now: its slots on changed()
 // must not run, so the store is left without a word.
 PanelModel::~PanelModel() {
-    if (m_store) m_store->unsubscribe(m_subscription);
+    m_subscription.reset();
 }
 
-void PanelModel::setEditor(EditorController* editor) {
-    if (editor == m_editor) return;
-    m_editor = editor;
-    setStore(editor ? &editor->store() : nullptr);
-    emit editorChanged();
+void PanelModel::setEditing(EditingController* editing) {
+    if (editing == m_editing) return;
+    m_editing = editing;
+    setStore(editing ? &editing->store() : nullptr);
+    emit editingChanged();
+}
+
+void PanelModel::setImports(ImportController* imports) {
+    if (imports == m_imports) return;
+    m_imports = imports;
+    emit importsChanged();
 }
 
 void PanelModel::setStore(EditorStore* store) {
-    if (m_store) m_store->unsubscribe(m_subscription);
     m_store = store;
     m_gesture.reset();
-    if (m_store) m_subscription = m_store->subscribe([this] { emit changed(); });
+    m_subscription = m_store ? m_store->subscribe([this] { emit changed(); }) : StoreSubscription();
     emit changed();
+}
+
+RowModel* PanelModel::listed(RowModel*& model, std::function<QVariantList()> rows) {
+    if (model) return model;
+    const QVariantList first = rows();
+    QByteArrayList roles;
+    for (const QVariant& row : first)
+        for (const QString& key : row.toMap().keys())
+            if (!roles.contains(key.toUtf8())) roles.append(key.toUtf8());
+    model = new RowModel(std::move(roles), this);
+    model->setRows(first);
+    connect(this, &PanelModel::changed, model,
+            [model, rows = std::move(rows)] { model->setRows(rows()); });
+    return model;
 }
 
 bool PanelModel::hasSubject() const {

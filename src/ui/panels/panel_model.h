@@ -12,6 +12,7 @@
 // key press.
 
 #include "editor_store.h"
+#include "row_model.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -21,21 +22,26 @@
 
 namespace ruvo {
 
-class EditorController;
+class EditingController;
+class ImportController;
 
 class PanelModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The base of the panel controllers")
-    Q_PROPERTY(ruvo::EditorController* editor READ editor WRITE setEditor NOTIFY editorChanged)
+    Q_PROPERTY(ruvo::EditingController* editing READ editing WRITE setEditing NOTIFY editingChanged)
+    // The import, for the panels that bring files in.
+    Q_PROPERTY(ruvo::ImportController* imports READ imports WRITE setImports NOTIFY importsChanged)
     // Whether the panel has what it works on; without it, only its message shows.
     Q_PROPERTY(bool hasSubject READ hasSubject NOTIFY changed)
   public:
     explicit PanelModel(QObject* parent = nullptr);
     ~PanelModel() override;
 
-    EditorController* editor() const { return m_editor; }
-    void setEditor(EditorController* editor);
+    EditingController* editing() const { return m_editing; }
+    void setEditing(EditingController* editing);
+    ImportController* imports() const { return m_imports; }
+    void setImports(ImportController* imports);
     // For tests that drive a store without an editor screen.
     void setStore(EditorStore* store);
     EditorStore* store() const { return m_store; }
@@ -46,7 +52,8 @@ class PanelModel : public QObject {
     Q_INVOKABLE void endGesture();
 
   signals:
-    void editorChanged();
+    void editingChanged();
+    void importsChanged();
     void changed();
 
   protected:
@@ -65,6 +72,11 @@ class PanelModel : public QObject {
     }
     virtual bool fits(const Project& project, const Item& item) const;
 
+    // `rows` as a role model for the view, made at the first call into
+    // `model` and filled again at every change of the panel; its roles are
+    // the keys of the rows it is made with.
+    RowModel* listed(RowModel*& model, std::function<QVariantList()> rows);
+
     // A change of the whole project, as one step or as a gesture's step.
     void apply(Apply how, const Change& change);
     // A change of the selected item, made only while the item it finds in
@@ -80,9 +92,10 @@ class PanelModel : public QObject {
     void changeFromSelected(const std::function<void(Project&, const Item&)>& change);
 
   private:
-    EditorController* m_editor = nullptr;
+    EditingController* m_editing = nullptr;
+    ImportController* m_imports = nullptr;
     EditorStore* m_store = nullptr;
-    int m_subscription = 0;
+    StoreSubscription m_subscription;
     std::optional<Snapshot> m_gesture;
 };
 

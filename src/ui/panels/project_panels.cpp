@@ -1,9 +1,10 @@
 #include "project_panels.h"
 
 #include "audible_media.h"
-#include "editor_controller.h"
+#include "editing_controller.h"
 #include "factories.h"
 #include "finders.h"
+#include "import_controller.h"
 #include "item_time.h"
 #include "loudness.h"
 #include "worker.h"
@@ -63,15 +64,15 @@ constexpr BlurLevel kBlurs[] = {{"Suave", 0.4}, {"Medio", 0.8}, {"Fuerte", 1.4}}
 constexpr const char* kBackgrounds[] = {"#000000", "#FFFFFF", "#0B0F1C", "#2F6BFF",
                                         "#22D3FF", "#FFE14D", "#FF4FA3", "#4FD99A"};
 
-// Runs one of the editor controller's commands, when there is an editor.
-void run(EditorController* editor, std::string_view invoke, const QString& argument) {
-    if (!editor) return;
-    if (invoke == "pickFiles")
-        editor->pickFiles(argument);
-    else if (invoke == "setOpenPanel")
-        editor->setOpenPanel(argument);
+// Runs one of the editor's commands, when there is an editing controller.
+void run(EditingController* editing, ImportController* imports, std::string_view invoke,
+         const QString& argument) {
+    if (invoke == "pickFiles" && imports) imports->pickFiles(argument);
+    if (!editing) return;
+    if (invoke == "setOpenPanel")
+        editing->setOpenPanel(argument);
     else if (invoke == "addSticker")
-        editor->addSticker(argument);
+        editing->addSticker(argument);
 }
 
 } // namespace
@@ -93,10 +94,11 @@ void StickerPanel::setCategory(int index) {
         return;
     m_category = index;
     emit categoryChanged();
+    emit changed(); // the categories' pressed one
 }
 
 void StickerPanel::add(const QString& emoji) {
-    run(editor(), "addSticker", emoji);
+    run(editing(), imports(), "addSticker", emoji);
     emit stickerChosen(emoji);
 }
 
@@ -110,8 +112,8 @@ void noteUnmeasured(const std::string& error) {
 } // namespace
 
 AudioPanel::AudioPanel(QObject* parent) : PanelModel(parent) {
-    connect(this, &PanelModel::editorChanged, this,
-            [this] { setMedia(editor() ? &editor()->media() : nullptr); });
+    connect(this, &PanelModel::editingChanged, this,
+            [this] { setMedia(editing() ? &editing()->media() : nullptr); });
     connect(this, &PanelModel::changed, this, &AudioPanel::measure);
 }
 
@@ -170,7 +172,7 @@ QVariantList AudioPanel::choices() const {
 void AudioPanel::choose(const QString& id) {
     for (const auto& choice : kAudioChoices)
         if (id == choice.id) {
-            run(editor(), choice.invoke, choice.argument);
+            run(editing(), imports(), choice.invoke, choice.argument);
             emit chosen(choice.invoke, choice.argument);
         }
 }

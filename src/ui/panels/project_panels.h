@@ -16,14 +16,17 @@ namespace ruvo {
 class StickerPanel : public PanelModel {
     Q_OBJECT
     QML_ELEMENT
-    // Each entry: label, pressed.
-    Q_PROPERTY(QVariantList categories READ categories NOTIFY categoryChanged)
+    // Roles: label, pressed.
+    Q_PROPERTY(ruvo::RowModel* categories READ categoriesRows CONSTANT)
     // The current category's emoji.
     Q_PROPERTY(QStringList stickers READ stickers NOTIFY categoryChanged)
   public:
     using PanelModel::PanelModel;
     bool hasSubject() const override { return project() != nullptr; }
     QVariantList categories() const;
+    RowModel* categoriesRows() {
+        return listed(m_categoriesRows, [this] { return categories(); });
+    }
     QStringList stickers() const;
 
     Q_INVOKABLE void setCategory(int index);
@@ -36,13 +39,14 @@ class StickerPanel : public PanelModel {
 
   private:
     int m_category = 0;
+    RowModel* m_categoriesRows = nullptr;
 };
 
 class AudioPanel : public PanelModel {
     Q_OBJECT
     QML_ELEMENT
-    // Each entry: id, icon, title, line.
-    Q_PROPERTY(QVariantList choices READ choices CONSTANT)
+    // Roles: id, icon, title, line.
+    Q_PROPERTY(ruvo::RowModel* choices READ choicesRows CONSTANT)
     // The project's loudness as the export measures it, "-19 LUFS · se
     // ajustará al exportar"; empty while it is measured and for a silent
     // project.
@@ -51,6 +55,9 @@ class AudioPanel : public PanelModel {
     explicit AudioPanel(QObject* parent = nullptr);
     bool hasSubject() const override { return project() != nullptr; }
     QVariantList choices() const;
+    RowModel* choicesRows() {
+        return listed(m_choicesRows, [this] { return choices(); });
+    }
     QString loudness() const { return m_loudness; }
     // "pick", "record" or "extract": the editor's command for it.
     Q_INVOKABLE void choose(const QString& id);
@@ -63,6 +70,7 @@ class AudioPanel : public PanelModel {
     void loudnessChanged();
 
   private:
+    RowModel* m_choicesRows = nullptr;
     // Measures again when the sound of the project changed.
     void measure();
     void setLoudness(const QString& text);
@@ -78,29 +86,41 @@ class AudioPanel : public PanelModel {
 class FormatPanel : public PanelModel {
     Q_OBJECT
     QML_ELEMENT
-    // Each entry: key, label, hint, width, height, pressed.
-    Q_PROPERTY(QVariantList options READ options NOTIFY changed)
+    // Roles: key, label, hint, width, height, pressed.
+    Q_PROPERTY(ruvo::RowModel* options READ optionsRows CONSTANT)
   public:
     using PanelModel::PanelModel;
     bool hasSubject() const override { return project() != nullptr; }
     QVariantList options() const;
+    RowModel* optionsRows() {
+        return listed(m_optionsRows, [this] { return options(); });
+    }
     Q_INVOKABLE void choose(const QString& key);
+
+  private:
+    RowModel* m_optionsRows = nullptr;
 };
 
 class CanvasPanel : public PanelModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool plain READ plain NOTIFY changed)
-    // Each entry: label, amount, pressed.
-    Q_PROPERTY(QVariantList blurs READ blurs NOTIFY changed)
-    // Each entry: color, pressed.
-    Q_PROPERTY(QVariantList colors READ colors NOTIFY changed)
+    // Roles: label, amount, pressed.
+    Q_PROPERTY(ruvo::RowModel* blurs READ blursRows CONSTANT)
+    // Roles: color, pressed.
+    Q_PROPERTY(ruvo::RowModel* colors READ colorsRows CONSTANT)
   public:
     using PanelModel::PanelModel;
     bool hasSubject() const override { return project() != nullptr; }
     bool plain() const;
     QVariantList blurs() const;
+    RowModel* blursRows() {
+        return listed(m_blursRows, [this] { return blurs(); });
+    }
     QVariantList colors() const;
+    RowModel* colorsRows() {
+        return listed(m_colorsRows, [this] { return colors(); });
+    }
 
     // "Ninguno": a colour background, keeping the colour when it is one.
     Q_INVOKABLE void chooseNone();
@@ -109,6 +129,8 @@ class CanvasPanel : public PanelModel {
 
   private:
     void setBackground(Background background);
+    RowModel* m_blursRows = nullptr;
+    RowModel* m_colorsRows = nullptr;
 };
 
 } // namespace ruvo

@@ -1,7 +1,8 @@
 #include "record_panel.h"
 
-#include "editor_controller.h"
+#include "editing_controller.h"
 #include "host_error.h"
+#include "import_controller.h"
 #include "media_error.h"
 #include "voice_takes.h"
 
@@ -14,6 +15,12 @@
 namespace ruvo {
 
 namespace {
+
+// The sound the preview plays, taken out of a take recorded while it plays.
+std::shared_ptr<OutputTap> playerTap(EditingController* editing) {
+    PreviewPlayer* player = editing ? editing->transport().player() : nullptr;
+    return player ? player->outputTap() : nullptr;
+}
 
 constexpr std::chrono::milliseconds kTick{200};
 
@@ -47,15 +54,27 @@ void RecordPanel::setup(Setup setup) {
     m_setup = std::move(setup);
 }
 
-QString RecordPanel::state() const {
-    if (m_recorder) return QStringLiteral("recording");
-    return m_error ? QStringLiteral("error") : QStringLiteral("idle");
+RecordPanel::State RecordPanel::state() const {
+    if (m_recorder) return State::Recording;
+    return m_error ? State::Error : State::Idle;
 }
 
 QString RecordPanel::message() const {
     if (!m_error || m_recorder) return {};
     return "No pudimos usar el micrófono. Revisa el permiso de micrófono de Ruvo. (" + *m_error +
            ")";
+}
+
+QString RecordPanel::status() const {
+    switch (state()) {
+    case State::Recording:
+        return QStringLiteral("Grabando… toca para terminar");
+    case State::Error:
+        return message();
+    case State::Idle:
+        break;
+    }
+    return QStringLiteral("La voz entra en la pista de audio, donde está el cabezal.");
 }
 
 void RecordPanel::toggle() {
@@ -70,7 +89,7 @@ void RecordPanel::start() {
     m_placeAt = store()->playhead();
     const QString name = takeName(m_setup.now(), QString::fromLatin1(VoiceRecorder::kExtension));
     const auto takes =
-        m_setup.folder.empty() && editor() ? editor()->takesFolder() : m_setup.folder;
+        m_setup.folder.empty() && imports() ? imports()->takesFolder() : m_setup.folder;
     try {
         m_take = newTakeFolder(takes) / QFile::encodeName(name).toStdString();
     } catch (const host::HostError& failure) {
@@ -83,8 +102,7 @@ void RecordPanel::start() {
     try {
         // The preview may play while the voice is recorded; its sound is
         // taken out of the take.
-        m_recorder = std::make_unique<VoiceRecorder>(
-            m_take, editor() ? editor()->player().outputTap() : nullptr);
+        m_recorder = std::make_unique<VoiceRecorder>(m_take, playerTap(editing()));
     } catch (const MediaError& failure) {
         removeTake(m_take);
         m_error = QString::fromStdString(failure.what());
@@ -122,13 +140,12 @@ void RecordPanel::stop() {
     if (!take) return removeTake(m_take);
     const QString file = QFile::decodeName(take->file.c_str());
     if (!m_closing) emit recorded(file, m_placeAt);
-    if (EditorController* screen = editor()) {
-        screen->importFiles({QUrl::fromLocalFile(file)}, m_placeAt, QStringLiteral("audio"),
+    if (ImportController* import = imports())
+        import->importFiles({QUrl::fromLocalFile(file)}, m_placeAt, QStringLiteral("audio"),
                             [taken = take->file](bool stillRead) {
                                 if (!stillRead) removeTake(taken);
                             });
-        screen->closePanel();
-    }
+    if (EditingController* screen = editing()) screen->closePanel();
 }
 
 } // namespace ruvo

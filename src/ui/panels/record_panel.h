@@ -25,12 +25,16 @@ QString elapsedText(std::chrono::milliseconds elapsed);
 class RecordPanel : public PanelModel {
     Q_OBJECT
     QML_ELEMENT
-    // "idle", "recording" or "error".
-    Q_PROPERTY(QString state READ state NOTIFY changed)
+    Q_PROPERTY(ruvo::RecordPanel::State state READ state NOTIFY changed)
     Q_PROPERTY(QString elapsed READ elapsed NOTIFY changed)
     // The error line, "" unless in error.
     Q_PROPERTY(QString message READ message NOTIFY changed)
+    // The line under the button: what recording does, or the error.
+    Q_PROPERTY(QString status READ status NOTIFY changed)
   public:
+    enum class State { Idle, Recording, Error };
+    Q_ENUM(State)
+
     struct Setup {
         std::function<std::unique_ptr<RestartableTimer>()> timer;
         std::function<QTime()> now;
@@ -44,9 +48,10 @@ class RecordPanel : public PanelModel {
     void setup(Setup setup);
 
     bool hasSubject() const override { return project() != nullptr; }
-    QString state() const;
+    State state() const;
     QString elapsed() const { return elapsedText(m_elapsed); }
     QString message() const;
+    QString status() const;
 
     // The button: starts in idle or error, stops while recording.
     Q_INVOKABLE void toggle();

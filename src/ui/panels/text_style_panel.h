@@ -20,19 +20,28 @@ std::string textPresetOf(const TextStyle& style);
 class TextStylePanel : public PanelModel {
     Q_OBJECT
     QML_ELEMENT
-    // Each entry: id, label, pressed.
-    Q_PROPERTY(QVariantList presets READ presets NOTIFY changed)
-    // Each entry: color, pressed.
-    Q_PROPERTY(QVariantList colors READ colors NOTIFY changed)
-    // Each entry: label, icon, y, pressed.
-    Q_PROPERTY(QVariantList positions READ positions NOTIFY changed)
+    // Roles: id, label, pressed.
+    Q_PROPERTY(ruvo::RowModel* presets READ presetsRows CONSTANT)
+    // Roles: color, pressed.
+    Q_PROPERTY(ruvo::RowModel* colors READ colorsRows CONSTANT)
+    // Roles: label, icon, y, pressed.
+    Q_PROPERTY(ruvo::RowModel* positions READ positionsRows CONSTANT)
     Q_PROPERTY(bool bold READ bold NOTIFY changed)
     Q_PROPERTY(double size READ size NOTIFY changed) // thousandths of the frame
   public:
     using PanelModel::PanelModel;
     QVariantList presets() const;
+    RowModel* presetsRows() {
+        return listed(m_presetsRows, [this] { return presets(); });
+    }
     QVariantList colors() const;
+    RowModel* colorsRows() {
+        return listed(m_colorsRows, [this] { return colors(); });
+    }
     QVariantList positions() const;
+    RowModel* positionsRows() {
+        return listed(m_positionsRows, [this] { return positions(); });
+    }
     bool bold() const;
     double size() const;
 
@@ -45,6 +54,11 @@ class TextStylePanel : public PanelModel {
 
   protected:
     bool fits(const Project& project, const Item& item) const override;
+
+  private:
+    RowModel* m_presetsRows = nullptr;
+    RowModel* m_colorsRows = nullptr;
+    RowModel* m_positionsRows = nullptr;
 };
 
 } // namespace ruvo

@@ -9,7 +9,7 @@ import Ruvo
 // viewer is the drawing surface itself).
 Item {
     id: root
-    required property EditorController editor
+    required property TransportController transport
     required property Item viewer
     property real inset: 6
 
@@ -19,7 +19,7 @@ Item {
 
     ManipulationController {
         id: controller
-        editor: root.editor
+        transport: root.transport
         viewerSize: Qt.size(root.width, root.height)
         inset: root.inset
         pixelRatio: root.Screen.devicePixelRatio

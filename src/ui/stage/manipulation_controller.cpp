@@ -10,18 +10,18 @@ ManipulationController::~ManipulationController() {
     detach();
 }
 
-void ManipulationController::setEditor(EditorController* editor) {
-    if (editor == m_editor) return;
-    m_editor = editor;
-    if (editor) {
+void ManipulationController::setTransport(TransportController* transport) {
+    if (transport == m_transport) return;
+    m_transport = transport;
+    if (transport) {
         attach(
-            editor->store(), [editor] { editor->togglePlay(); },
+            transport->store(), [transport] { transport->togglePlay(); },
             std::make_unique<QtRestartableTimer>());
     } else {
         detach();
         refresh();
     }
-    emit editorChanged();
+    emit transportChanged();
 }
 
 void ManipulationController::attach(EditorStore& store, std::function<void()> togglePlay,
@@ -36,7 +36,7 @@ void ManipulationController::attach(EditorStore& store, std::function<void()> to
 
 void ManipulationController::detach() {
     if (!m_store) return;
-    m_store->unsubscribe(m_subscription);
+    m_subscription.reset();
     m_manipulation.reset();
     m_store = nullptr;
 }

@@ -4,8 +4,8 @@
 // selection box and guides it draws, and the pointer, corner and wheel
 // events its view forwards, in layer pixels. Interface thread only.
 
-#include "editor_controller.h"
 #include "manipulation.h"
+#include "transport_controller.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -15,7 +15,8 @@ namespace ruvo {
 class ManipulationController : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ruvo::EditorController* editor READ editor WRITE setEditor NOTIFY editorChanged)
+    Q_PROPERTY(ruvo::TransportController* transport READ transport WRITE setTransport NOTIFY
+                   transportChanged)
     Q_PROPERTY(QSizeF viewerSize READ viewerSize WRITE setViewerSize NOTIFY changed)
     // The margin between the viewer's edges and the box the picture is fitted
     // in; 0 when the viewer is the drawing surface itself.
@@ -35,10 +36,10 @@ class ManipulationController : public QObject {
     explicit ManipulationController(QObject* parent = nullptr);
     ~ManipulationController() override;
 
-    EditorController* editor() const { return m_editor; }
-    // Works on the editor's store, pausing and playing with its play command.
-    void setEditor(EditorController* editor);
-    // Works on `store` directly, for hosts without an editor controller.
+    TransportController* transport() const { return m_transport; }
+    // Works on the transport's store, pausing and playing with its play command.
+    void setTransport(TransportController* transport);
+    // Works on `store` directly, for hosts without a transport controller.
     void attach(EditorStore& store, std::function<void()> togglePlay,
                 std::unique_ptr<RestartableTimer> wheelTimer);
 
@@ -72,7 +73,7 @@ class ManipulationController : public QObject {
     Q_INVOKABLE void wheel(double dx, double dy, bool shift);
 
   signals:
-    void editorChanged();
+    void transportChanged();
     void changed();
 
   private:
@@ -87,9 +88,9 @@ class ManipulationController : public QObject {
         refresh();
     }
 
-    EditorController* m_editor = nullptr;
+    TransportController* m_transport = nullptr;
     EditorStore* m_store = nullptr;
-    int m_subscription = 0;
+    StoreSubscription m_subscription;
     std::unique_ptr<stage::Manipulation> m_manipulation;
     QSizeF m_viewer;
     double m_inset = stage::kViewerInset;

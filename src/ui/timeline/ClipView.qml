@@ -10,7 +10,7 @@ Item {
     required property TimelineController controller
     required property string clipId
     required property string look
-    required property string kind
+    required property int kind
     required property real clipX
     required property real clipTop
     required property real clipWidth
@@ -19,6 +19,8 @@ Item {
     required property string name
     required property string icon
     required property string sticker
+    required property bool labelShown
+    required property bool badgesShown
     required property var effects
     required property string rate
     required property bool muted
@@ -60,7 +62,7 @@ Item {
         clip: true
 
         Repeater {
-            model: clipView.kind === "media" ? clipView.tiles : []
+            model: clipView.kind === ClipListModel.Media ? clipView.tiles : []
             delegate: Image {
                 required property var modelData
                 x: modelData.x
@@ -75,7 +77,7 @@ Item {
         }
 
         Waveform {
-            visible: clipView.kind === "audio"
+            visible: clipView.kind === ClipListModel.Audio
             anchors.fill: parent
             levels: clipView.levels
             levelsX: clipView.levelsX
@@ -84,10 +86,10 @@ Item {
 
         Row {
             x: 6
-            y: clipView.kind === "media" ? 4 : (parent.height - height) / 2
+            y: clipView.kind === ClipListModel.Media ? 4 : (parent.height - height) / 2
             width: parent.width - 12
             spacing: 4
-            visible: parent.width > 24
+            visible: clipView.labelShown
             Text {
                 visible: clipView.sticker !== ""
                 textFormat: Text.PlainText
@@ -105,7 +107,7 @@ Item {
             }
             Text {
                 width: Math.max(0, parent.width - x)
-                text: clipView.sticker !== "" ? "Sticker" : clipView.label
+                text: clipView.label
                 color: Theme.clipLabel
                 font.family: Theme.face
                 font.weight: 600
@@ -113,7 +115,7 @@ Item {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 textFormat: Text.PlainText
-                style: clipView.kind === "media" ? Text.Raised : Text.Normal
+                style: clipView.kind === ClipListModel.Media ? Text.Raised : Text.Normal
                 styleColor: "#80000000"
                 anchors.verticalCenter: parent.verticalCenter
             }
@@ -124,7 +126,7 @@ Item {
             anchors.bottom: parent.bottom
             anchors.margins: 3
             spacing: 2
-            visible: (clipView.rate !== "" || clipView.muted) && parent.width > 30
+            visible: (clipView.rate !== "" || clipView.muted) && clipView.badgesShown
             Rectangle {
                 visible: clipView.rate !== ""
                 width: rateText.implicitWidth + 6
@@ -156,7 +158,7 @@ Item {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.margins: 3
-            visible: clipView.effects.length > 0 && parent.width > 30
+            visible: clipView.effects.length > 0 && clipView.badgesShown
             width: badges.implicitWidth + 6
             height: 14
             radius: 3

@@ -7,7 +7,9 @@ import Ruvo
 // file draws the controller's layout and hands it the pointer.
 Item {
     id: view
-    property EditorController editor
+    property EditingController editing
+    property ImportController imports
+    property SheetsController sheets
     readonly property TimelineController controller: timeline
 
     clip: true
@@ -15,7 +17,7 @@ Item {
     TimelineController {
         id: timeline
         objectName: "timelineController"
-        editor: view.editor
+        editing: view.editing
         touchArea: view
         viewportWidth: flick.width
         viewportHeight: flick.height
@@ -23,10 +25,10 @@ Item {
         windowHeight: view.Window.height
         userScrolling: flick.moving
         onScrollRequested: (x) => { flick.contentX = x }
-        onAddClipsRequested: view.editor.pickFiles("all")
-        onAddTextRequested: view.editor.openTextEntry()
-        onAddAudioRequested: view.editor.togglePanel("audio")
-        onTransitionRequested: (itemId) => view.editor.transitionAt(itemId)
+        onAddClipsRequested: view.imports.pickFiles("all")
+        onAddTextRequested: view.sheets.openTextEntry()
+        onAddAudioRequested: view.editing.togglePanel("audio")
+        onTransitionRequested: (itemId) => view.editing.transitionAt(itemId)
     }
 
     Rectangle {
@@ -60,18 +62,21 @@ Item {
             Repeater {
                 model: timeline.marks
                 delegate: Item {
-                    required property var modelData
+                    id: mark
+                    required property real markX
+                    required property real dotX
+                    required property string markLabel
                     Text {
-                        x: modelData.x - width / 2
+                        x: mark.markX - width / 2
                         y: 7
                         textFormat: Text.PlainText
-                        text: modelData.label
+                        text: mark.markLabel
                         color: Theme.textDim
                         font.family: Theme.monoFace
                         font.pixelSize: 10
                     }
                     Rectangle {
-                        x: modelData.dotX - 1.5
+                        x: mark.dotX - 1.5
                         y: 12
                         width: 3
                         height: 3
@@ -85,23 +90,28 @@ Item {
                 model: timeline.lanes
                 delegate: Item {
                     id: lane
-                    required property var modelData
-                    y: modelData.top
-                    height: modelData.height
+                    required property int index
+                    required property string laneKind
+                    required property real laneTop
+                    required property real laneHeight
+                    required property bool hintShown
+                    required property real hintX
+                    required property string hintText
+                    y: laneTop
+                    height: laneHeight
                     width: content.width
 
                     Button {
-                        objectName: modelData.kind + "Hint"
-                        visible: (modelData.kind === "text" && timeline.textHint)
-                                 || (modelData.kind === "audio" && timeline.audioHint)
-                        x: modelData.kind === "text" ? timeline.textHintX : timeline.audioHintX
+                        objectName: lane.laneKind + "Hint"
+                        visible: lane.hintShown
+                        x: lane.hintX
                         anchors.verticalCenter: parent.verticalCenter
                         size: "small"
                         implicitHeight: Math.min(28, lane.height - 4)
                         iconName: "plus"
-                        text: modelData.kind === "text" ? "Agregar texto" : "Agregar audio"
+                        text: lane.hintText
                         enabled: !timeline.playing
-                        onClicked: modelData.kind === "text" ? timeline.addText() : timeline.addAudio()
+                        onClicked: timeline.addFromHint(lane.index)
                     }
                 }
             }
@@ -117,19 +127,24 @@ Item {
                 model: timeline.junctions
                 delegate: T.Button {
                     id: junction
-                    required property var modelData
-                    x: modelData.x - 11
-                    y: modelData.y - 11
+                    required property string itemId
+                    required property real junctionX
+                    required property real junctionY
+                    required property bool hasTransition
+                    required property string junctionName
+                    required property string junctionIcon
+                    x: junctionX - 11
+                    y: junctionY - 11
                     z: 5
                     width: 22
                     height: 22
                     visible: !timeline.playing
                     enabled: !timeline.playing
-                    Accessible.name: modelData.name
+                    Accessible.name: junctionName
                     focusPolicy: Qt.StrongFocus
                     background: Rectangle {
                         radius: Theme.radiusXs
-                        color: junction.modelData.hasTransition ? Theme.accent2 : Theme.surface3
+                        color: junction.hasTransition ? Theme.accent2 : Theme.surface3
                         border.width: 1
                         border.color: Theme.bg
                         FocusRing { control: junction; controlRadius: Theme.radiusXs }
@@ -140,11 +155,11 @@ Item {
                             width: 14
                             height: 14
                             strokeWidth: 2
-                            name: junction.modelData.icon
-                            color: junction.modelData.hasTransition ? Theme.bg : Theme.text
+                            name: junction.junctionIcon
+                            color: junction.hasTransition ? Theme.bg : Theme.text
                         }
                     }
-                    onClicked: timeline.junction(modelData.itemId)
+                    onClicked: timeline.junction(junction.itemId)
                 }
             }
 

@@ -14,17 +14,30 @@ int ClipListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QHash<int, QByteArray> ClipListModel::roleNames() const {
-    return {{IdRole, "clipId"},       {LookRole, "look"},
-            {KindRole, "kind"},       {XRole, "clipX"},
-            {TopRole, "clipTop"},     {WidthRole, "clipWidth"},
-            {HeightRole, "clipHeight"}, {LabelRole, "label"},
-            {NameRole, "name"},       {IconRole, "icon"},
-            {StickerRole, "sticker"}, {EffectsRole, "effects"},
-            {RateRole, "rate"},       {MutedRole, "muted"},
-            {DurationRole, "duration"}, {SelectedRole, "selected"},
-            {OutlinedRole, "outlined"}, {DraggingRole, "dragging"},
-            {TileOpacityRole, "tileOpacity"}, {TilesRole, "tiles"},
-            {FramesRole, "frames"},   {LevelsRole, "levels"},
+    return {{IdRole, "clipId"},
+            {LookRole, "look"},
+            {KindRole, "kind"},
+            {XRole, "clipX"},
+            {TopRole, "clipTop"},
+            {WidthRole, "clipWidth"},
+            {HeightRole, "clipHeight"},
+            {LabelRole, "label"},
+            {NameRole, "name"},
+            {IconRole, "icon"},
+            {StickerRole, "sticker"},
+            {LabelShownRole, "labelShown"},
+            {BadgesShownRole, "badgesShown"},
+            {EffectsRole, "effects"},
+            {RateRole, "rate"},
+            {MutedRole, "muted"},
+            {DurationRole, "duration"},
+            {SelectedRole, "selected"},
+            {OutlinedRole, "outlined"},
+            {DraggingRole, "dragging"},
+            {TileOpacityRole, "tileOpacity"},
+            {TilesRole, "tiles"},
+            {FramesRole, "frames"},
+            {LevelsRole, "levels"},
             {LevelsXRole, "levelsX"}};
 }
 
@@ -48,9 +61,9 @@ QVariant ClipListModel::data(const QModelIndex& index, int role) const {
     case IdRole: return QString::fromStdString(clip.id);
     case LookRole: return QString::fromStdString(clip.look);
     case KindRole:
-        return clip.kind == ClipKind::Text    ? QStringLiteral("text")
-               : clip.kind == ClipKind::Audio ? QStringLiteral("audio")
-                                              : QStringLiteral("media");
+        return QVariant::fromValue(clip.kind == ClipKind::Text    ? Kind::Text
+                                   : clip.kind == ClipKind::Audio ? Kind::Audio
+                                                                  : Kind::Media);
     case XRole: return clip.x;
     case TopRole: return clip.top;
     case WidthRole: return clip.width;
@@ -59,6 +72,10 @@ QVariant ClipListModel::data(const QModelIndex& index, int role) const {
     case NameRole: return QString::fromStdString(clip.accessibleName);
     case IconRole: return QString::fromStdString(clip.icon);
     case StickerRole: return QString::fromStdString(clip.sticker);
+    case LabelShownRole:
+        return clip.labelShown;
+    case BadgesShownRole:
+        return clip.badgesShown;
     case EffectsRole: {
         QStringList effects;
         for (const auto& effect : clip.effects)

@@ -9,6 +9,7 @@
 
 #include <QAbstractListModel>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 #include <map>
 
@@ -16,7 +17,13 @@ namespace ruvo {
 
 class ClipListModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the timeline controller")
   public:
+    // What a clip is drawn as: a media strip, a text or a sound.
+    enum class Kind { Media, Text, Audio };
+    Q_ENUM(Kind)
+
     enum Role {
         IdRole = Qt::UserRole + 1,
         LookRole,
@@ -29,6 +36,8 @@ class ClipListModel : public QAbstractListModel {
         NameRole,
         IconRole,
         StickerRole,
+        LabelShownRole,
+        BadgesShownRole,
         EffectsRole,
         RateRole,
         MutedRole,

@@ -27,6 +27,55 @@ QString laneName(LaneKind kind) {
     return {};
 }
 
+// Only the empty text and audio lanes offer a hint, each its own.
+QVariantMap laneHint(const TimelineLayout& layout, LaneKind kind) {
+    if (kind == LaneKind::Text && layout.textHintX)
+        return {{"hintShown", true},
+                {"hintX", *layout.textHintX},
+                {"hintText", QStringLiteral("Agregar texto")}};
+    if (kind == LaneKind::Audio && layout.audioHintX)
+        return {{"hintShown", true},
+                {"hintX", *layout.audioHintX},
+                {"hintText", QStringLiteral("Agregar audio")}};
+    return {{"hintShown", false}, {"hintX", 0.0}, {"hintText", QString()}};
+}
+
+QVariantList laneRows(const TimelineLayout& layout) {
+    QVariantList rows;
+    for (const Lane& lane : layout.lanes.lanes) {
+        QVariantMap row = laneHint(layout, lane.kind);
+        row.insert({{"laneKind", laneName(lane.kind)},
+                    {"laneTop", lane.top},
+                    {"laneHeight", lane.height}});
+        rows.append(row);
+    }
+    return rows;
+}
+
+QVariantList markRows(const TimelineLayout& layout) {
+    QVariantList rows;
+    for (const RulerMark& mark : layout.marks)
+        rows.append(QVariantMap{{"markX", mark.x},
+                                {"dotX", mark.dotX},
+                                {"markLabel", QString::fromStdString(mark.label)}});
+    return rows;
+}
+
+QVariantList junctionRows(const TimelineLayout& layout) {
+    QVariantList rows;
+    for (const Junction& junction : layout.junctions)
+        rows.append(QVariantMap{
+            {"itemId", QString::fromStdString(junction.itemId)},
+            {"junctionX", junction.x},
+            {"junctionY", junction.y},
+            {"hasTransition", junction.hasTransition},
+            {"junctionName", junction.hasTransition ? QStringLiteral("Cambiar transición")
+                                                    : QStringLiteral("Agregar transición")},
+            {"junctionIcon",
+             junction.hasTransition ? QStringLiteral("transition") : QStringLiteral("plus")}});
+    return rows;
+}
+
 } // namespace
 
 TimelineController::TimelineController(QObject* parent) : QObject(parent) {}
@@ -35,19 +84,17 @@ TimelineController::~TimelineController() {
     listen(nullptr);
 }
 
-void TimelineController::setEditor(EditorController* editor) {
-    if (editor == m_editor) return;
+void TimelineController::setEditing(EditingController* editing) {
+    if (editing == m_editing) return;
     listen(nullptr);
-    m_editor = editor;
-    m_editorWasSet = editor != nullptr;
-    listen(editor ? &editor->store() : nullptr);
-    setWaveforms(editor ? std::make_unique<WaveformLibrary>(editor->media()) : nullptr);
-    emit editorChanged();
+    m_editing = editing;
+    listen(editing ? &editing->store() : nullptr);
+    setWaveforms(editing ? std::make_unique<WaveformLibrary>(editing->media()) : nullptr);
+    emit editingChanged();
 }
 
 void TimelineController::attach(EditorStore& store) {
     listen(nullptr);
-    m_editorWasSet = false;
     listen(&store);
 }
 
@@ -63,7 +110,7 @@ void TimelineController::setTouchArea(QQuickItem* area) {
     m_touchArea = area;
     if (area) connect(area, &QQuickItem::windowChanged, this, &TimelineController::watchWindow);
     watchWindow();
-    emit editorChanged();
+    emit editingChanged();
 }
 
 void TimelineController::watchWindow() {
@@ -100,9 +147,7 @@ bool TimelineController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TimelineController::listen(EditorStore* store) {
-    // The editor screen's controller, and with it the store, may already be
-    // gone when a view is torn down after it.
-    if (m_store && (m_editor || !m_editorWasSet)) m_store->unsubscribe(m_subscription);
+    m_subscription.reset();
     m_store = store;
     m_drag.reset();
     m_trim.reset();
@@ -155,38 +200,6 @@ void TimelineController::setUserScrolling(bool scrolling) {
     if (!scrolling) follow();
 }
 
-QVariantList TimelineController::lanes() const {
-    QVariantList lanes;
-    for (const Lane& lane : m_layout.lanes.lanes)
-        lanes.append(QVariantMap{{"kind", laneName(lane.kind)},
-                                 {"top", lane.top},
-                                 {"height", lane.height}});
-    return lanes;
-}
-
-QVariantList TimelineController::marks() const {
-    QVariantList marks;
-    for (const RulerMark& mark : m_layout.marks)
-        marks.append(QVariantMap{
-            {"x", mark.x}, {"dotX", mark.dotX}, {"label", QString::fromStdString(mark.label)}});
-    return marks;
-}
-
-QVariantList TimelineController::junctions() const {
-    QVariantList junctions;
-    for (const Junction& junction : m_layout.junctions)
-        junctions.append(QVariantMap{{"itemId", QString::fromStdString(junction.itemId)},
-                                     {"x", junction.x},
-                                     {"y", junction.y},
-                                     {"hasTransition", junction.hasTransition},
-                                     {"name", junction.hasTransition
-                                                  ? QStringLiteral("Cambiar transición")
-                                                  : QStringLiteral("Agregar transición")},
-                                     {"icon", junction.hasTransition ? QStringLiteral("transition")
-                                                                     : QStringLiteral("plus")}});
-    return junctions;
-}
-
 double TimelineController::mainTop() const {
     const Lane* main = m_layout.lanes.find(LaneKind::Main);
     return main ? main->top : 0;
@@ -224,11 +237,10 @@ void TimelineController::relayout() {
     m_clips.sync(std::exchange(next.clips, {}));
     const bool marksMoved = next.marks != m_layout.marks;
     const bool junctionsMoved = next.junctions != m_layout.junctions;
-    const bool lanesMoved = next.lanes.lanes != m_layout.lanes.lanes;
     m_layout = std::move(next);
-    if (lanesMoved) emit lanesChanged();
-    if (marksMoved) emit marksChanged();
-    if (junctionsMoved) emit junctionsChanged();
+    m_lanes.setRows(laneRows(m_layout));
+    if (marksMoved) m_marks.setRows(markRows(m_layout));
+    if (junctionsMoved) m_junctions.setRows(junctionRows(m_layout));
     emit layoutChanged();
 }
 
@@ -426,6 +438,13 @@ void TimelineController::addText() {
 
 void TimelineController::addAudio() {
     if (!playing()) emit addAudioRequested();
+}
+
+void TimelineController::addFromHint(int lane) {
+    const auto& lanes = m_layout.lanes.lanes;
+    if (lane < 0 || lane >= static_cast<int>(lanes.size())) return;
+    if (lanes[std::size_t(lane)].kind == LaneKind::Text) return addText();
+    if (lanes[std::size_t(lane)].kind == LaneKind::Audio) addAudio();
 }
 
 } // namespace ruvo

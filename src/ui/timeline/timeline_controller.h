@@ -8,8 +8,9 @@
 
 #include "clip_list_model.h"
 #include "edit_trim_speed.h"
-#include "editor_controller.h"
+#include "editing_controller.h"
 #include "editor_store.h"
+#include "row_model.h"
 #include "timeline_layout.h"
 #include "waveform_peaks.h"
 
@@ -17,7 +18,6 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <map>
@@ -29,10 +29,10 @@ namespace ruvo {
 class TimelineController : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ruvo::EditorController* editor READ editor WRITE setEditor NOTIFY editorChanged)
+    Q_PROPERTY(ruvo::EditingController* editing READ editing WRITE setEditing NOTIFY editingChanged)
     // The item whose touches count for the pinch. They are watched on their
     // way to it, never taken, so scrolling and clips still get them.
-    Q_PROPERTY(QQuickItem* touchArea READ touchArea WRITE setTouchArea NOTIFY editorChanged)
+    Q_PROPERTY(QQuickItem* touchArea READ touchArea WRITE setTouchArea NOTIFY editingChanged)
     Q_PROPERTY(double pps READ pps NOTIFY zoomChanged)
     Q_PROPERTY(double viewportWidth READ viewportWidth WRITE setViewportWidth NOTIFY layoutChanged)
     Q_PROPERTY(double viewportHeight READ viewportHeight WRITE setViewportHeight NOTIFY layoutChanged)
@@ -48,15 +48,16 @@ class TimelineController : public QObject {
     Q_PROPERTY(bool holding READ holding NOTIFY layoutChanged)
     Q_PROPERTY(double contentWidth READ contentWidth NOTIFY layoutChanged)
     Q_PROPERTY(double contentHeight READ contentHeight NOTIFY layoutChanged)
-    Q_PROPERTY(QVariantList lanes READ lanes NOTIFY lanesChanged)
-    Q_PROPERTY(QVariantList marks READ marks NOTIFY marksChanged)
-    Q_PROPERTY(QVariantList junctions READ junctions NOTIFY junctionsChanged)
+    // Roles: laneKind, laneTop, laneHeight, and the lane's hint button:
+    // hintShown, hintX, hintText.
+    Q_PROPERTY(ruvo::RowModel* lanes READ lanes CONSTANT)
+    // Roles: markX, dotX, markLabel.
+    Q_PROPERTY(ruvo::RowModel* marks READ marks CONSTANT)
+    // Roles: itemId, junctionX, junctionY (its centre), hasTransition,
+    // junctionName, junctionIcon.
+    Q_PROPERTY(ruvo::RowModel* junctions READ junctions CONSTANT)
     Q_PROPERTY(double addX READ addX NOTIFY layoutChanged)
     Q_PROPERTY(double addY READ addY NOTIFY layoutChanged)
-    Q_PROPERTY(bool textHint READ textHint NOTIFY layoutChanged)
-    Q_PROPERTY(double textHintX READ textHintX NOTIFY layoutChanged)
-    Q_PROPERTY(bool audioHint READ audioHint NOTIFY layoutChanged)
-    Q_PROPERTY(double audioHintX READ audioHintX NOTIFY layoutChanged)
     Q_PROPERTY(double mainTop READ mainTop NOTIFY layoutChanged)
     Q_PROPERTY(double mainHeight READ mainHeight NOTIFY layoutChanged)
     Q_PROPERTY(bool mainMuted READ mainMuted NOTIFY layoutChanged)
@@ -67,8 +68,8 @@ class TimelineController : public QObject {
     explicit TimelineController(QObject* parent = nullptr);
     ~TimelineController() override;
 
-    EditorController* editor() const { return m_editor; }
-    void setEditor(EditorController* editor);
+    EditingController* editing() const { return m_editing; }
+    void setEditing(EditingController* editing);
     // For tests without an editor screen: the store alone, and the sound's
     // peaks when the test looks at them.
     void attach(EditorStore& store);
@@ -93,15 +94,11 @@ class TimelineController : public QObject {
     bool holding() const { return m_drag.has_value() || m_trim.has_value(); }
     double contentWidth() const { return m_layout.contentWidth; }
     double contentHeight() const { return m_layout.contentHeight; }
-    QVariantList lanes() const;
-    QVariantList marks() const;
-    QVariantList junctions() const;
+    RowModel* lanes() { return &m_lanes; }
+    RowModel* marks() { return &m_marks; }
+    RowModel* junctions() { return &m_junctions; }
     double addX() const { return m_layout.addX; }
     double addY() const { return m_layout.addY; }
-    bool textHint() const { return m_layout.textHintX.has_value(); }
-    double textHintX() const { return m_layout.textHintX.value_or(0); }
-    bool audioHint() const { return m_layout.audioHintX.has_value(); }
-    double audioHintX() const { return m_layout.audioHintX.value_or(0); }
     double mainTop() const;
     double mainHeight() const;
     bool mainMuted() const { return m_layout.mainMuted; }
@@ -150,18 +147,17 @@ class TimelineController : public QObject {
     Q_INVOKABLE void addClips();
     Q_INVOKABLE void addText();
     Q_INVOKABLE void addAudio();
+    // The hint button of the lane in row `lane` of lanes.
+    Q_INVOKABLE void addFromHint(int lane);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   signals:
-    void editorChanged();
+    void editingChanged();
     void zoomChanged();
     void layoutChanged();
     // Lists of their own, so that views rebuild them only when they change.
-    void lanesChanged();
-    void marksChanged();
-    void junctionsChanged();
     // The view scrolls itself there (to keep the playhead centred).
     void scrollRequested(double x);
     // The editor screen's callbacks.
@@ -203,12 +199,11 @@ class TimelineController : public QObject {
 
     void watchWindow();
 
-    QPointer<EditorController> m_editor;
+    QPointer<EditingController> m_editing;
     QPointer<QQuickItem> m_touchArea;
     QPointer<QQuickWindow> m_touchWindow;
     EditorStore* m_store = nullptr;
-    int m_subscription = 0;
-    bool m_editorWasSet = false;
+    StoreSubscription m_subscription;
     std::unique_ptr<WaveformLibrary> m_waveforms;
     double m_pps = timeline::kStartPps;
     double m_viewportWidth = 0;
@@ -224,6 +219,10 @@ class TimelineController : public QObject {
     std::optional<Trim> m_trim;
     timeline::TimelineLayout m_layout;
     ClipListModel m_clips;
+    RowModel m_lanes{{"laneKind", "laneTop", "laneHeight", "hintShown", "hintX", "hintText"}};
+    RowModel m_marks{{"markX", "dotX", "markLabel"}};
+    RowModel m_junctions{
+        {"itemId", "junctionX", "junctionY", "hasTransition", "junctionName", "junctionIcon"}};
 };
 
 } // namespace ruvo

@@ -283,6 +283,9 @@ TimelineLayout layoutTimeline(const TimelineInput& input) {
                 describeText(view, std::get<TextItem>(item), nominal);
             view.duration = secondsLabel(itemDuration(item));
             view.accessibleName = view.label + ", " + view.duration;
+            if (!view.sticker.empty()) view.label = "Sticker";
+            view.labelShown = view.width > 24;
+            view.badgesShown = view.width > 30;
             view.selected = input.selectedId && *input.selectedId == view.id;
             view.outlined = view.selected && !input.playing;
             view.dragging = dragged;

@@ -98,10 +98,12 @@ struct ClipView {
     double top = 0;
     double width = 0; // drawn width
     double height = 0;
-    std::string label;
+    std::string label; // what the clip shows: its text or media name, "Sticker" for one
     std::string accessibleName;
     std::string icon;    // leading icon of text and audio clips, else ""
     std::string sticker; // the emoji of a sticker
+    bool labelShown = false;          // wide enough for its label
+    bool badgesShown = false;         // wide enough for its rate, mute and effect badges
     std::vector<std::string> effects; // badge icons, in order
     std::string rate;                 // "2x", or "" at rate 1
     bool muted = false;

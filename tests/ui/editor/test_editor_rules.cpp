@@ -3,7 +3,7 @@
 // real store.
 
 #include "edit_ops.h"
-#include "editor_controller.h"
+#include "editor_session.h"
 #include "editor_texts.h"
 #include "factories.h"
 #include "file_filters.h"
@@ -14,6 +14,7 @@
 
 #include <QSignalSpy>
 
+#include <array>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -146,16 +147,12 @@ TEST_F(EditorProject, TheInformationViewDescribesTheSelectionOrTheProject) {
 }
 
 // The controller over a real store, without a screen.
-struct EditorControllerTest : StorageFixture {
+struct EditorSessionTest : StorageFixture {
     EditorStore editor;
     MediaSources media{store};
     Toast toast{std::make_unique<ManualTimer>()};
-    EditorController controller{editor,
-                                store,
-                                media,
-                                toast,
-                                [] { return std::make_unique<ManualTimer>(); },
-                                {}};
+    EditorSession controller{
+        editor, store, media, toast, [] { return std::make_unique<ManualTimer>(); }, {}};
 
     Snapshot opened(Project project) {
         const Snapshot snapshot(std::move(project));
@@ -164,97 +161,97 @@ struct EditorControllerTest : StorageFixture {
     }
 };
 
-TEST_F(EditorControllerTest, CommandsSignalTheirChangesAndToasts) {
+TEST_F(EditorSessionTest, CommandsSignalTheirChangesAndToasts) {
     opened(Sample().project);
-    QSignalSpy changed(&controller, &EditorController::changed);
-    QSignalSpy document(&controller, &EditorController::documentChanged);
-    QSignalSpy panel(&controller, &EditorController::panelChanged);
+    QSignalSpy changed(&controller.transport(), &TransportController::playheadChanged);
+    QSignalSpy document(&controller.editing(), &EditingController::documentChanged);
+    QSignalSpy panel(&controller.editing(), &EditingController::panelChanged);
 
-    controller.seek(3 * sec);
+    controller.transport().seek(3 * sec);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(document.count(), 0); // the lists stay as they are
-    EXPECT_EQ(controller.playheadText(), "00:03");
-    EXPECT_EQ(controller.durationText(), "00:06");
-    EXPECT_EQ(controller.selectedId(), "");
+    EXPECT_EQ(controller.transport().playheadText(), "00:03");
+    EXPECT_EQ(controller.transport().durationText(), "00:06");
+    EXPECT_EQ(controller.editing().selectedId(), "");
 
-    controller.split(); // nothing selected: the main clip under the playhead
+    controller.editing().split(); // nothing selected: the main clip under the playhead
     EXPECT_EQ(editor.past().size(), 1u);
     EXPECT_EQ(document.count(), 1);
-    controller.seek(4 * sec); // on the boundary
-    controller.split();
+    controller.transport().seek(4 * sec); // on the boundary
+    controller.editing().split();
     EXPECT_EQ(toast.text(), "Mueve el cabezal sobre un clip para dividirlo.");
 
-    controller.selectUnderPlayhead("speed");
-    EXPECT_EQ(controller.openPanel(), "speed");
+    controller.editing().selectUnderPlayhead("speed");
+    EXPECT_EQ(controller.editing().openPanel(), "speed");
     EXPECT_EQ(panel.count(), 1);
-    EXPECT_TRUE(controller.hasSelection());
-    controller.escape();
-    EXPECT_EQ(controller.openPanel(), "");
-    EXPECT_FALSE(controller.hasSelection());
+    EXPECT_TRUE(controller.editing().hasSelection());
+    controller.editing().escape();
+    EXPECT_EQ(controller.editing().openPanel(), "");
+    EXPECT_FALSE(controller.editing().hasSelection());
     EXPECT_EQ(panel.count(), 2);
 
-    controller.selectUnderPlayhead();
-    controller.freeze();
+    controller.editing().selectUnderPlayhead();
+    controller.editing().freeze();
     EXPECT_EQ(toast.text(), "Cuadro congelado por 3 s");
-    controller.selectUnderPlayhead();
-    controller.extractAudio();
+    controller.editing().selectUnderPlayhead();
+    controller.editing().extractAudio();
     EXPECT_EQ(toast.text(), "Audio extraído a su propia pista");
 
-    controller.deleteSelected();
+    controller.editing().deleteSelected();
     EXPECT_EQ(toast.text(), "Clip borrado");
     EXPECT_EQ(toast.actionLabel(), "Deshacer");
     const auto beforeUndo = editor.past().size();
     toast.runAction();
     EXPECT_EQ(editor.past().size(), beforeUndo - 1);
 
-    controller.addSticker("🔥");
-    EXPECT_EQ(controller.openPanel(), "transform");
+    controller.editing().addSticker("🔥");
+    EXPECT_EQ(controller.editing().openPanel(), "transform");
     EXPECT_EQ(toast.text(), "Arrástralo y pellízcalo en la vista previa.");
-    controller.select({}); // the transform panel needs a selection
-    EXPECT_EQ(controller.openPanel(), "");
-    controller.togglePanel("audio");
-    EXPECT_EQ(controller.openPanel(), "audio");
-    controller.togglePanel("audio");
-    EXPECT_EQ(controller.openPanel(), "");
+    controller.editing().select({}); // the transform panel needs a selection
+    EXPECT_EQ(controller.editing().openPanel(), "");
+    controller.editing().togglePanel("audio");
+    EXPECT_EQ(controller.editing().openPanel(), "audio");
+    controller.editing().togglePanel("audio");
+    EXPECT_EQ(controller.editing().openPanel(), "");
 }
 
-TEST_F(EditorControllerTest, MuteTogglesBetweenSilenceAndFullVolume) {
+TEST_F(EditorSessionTest, MuteTogglesBetweenSilenceAndFullVolume) {
     const Sample fixture;
     opened(fixture.project);
-    controller.select(QString::fromStdString(fixture.clip));
+    controller.editing().select(QString::fromStdString(fixture.clip));
     const auto volume = [&] {
         return std::get<MediaItem>(*findItem(**editor.project(), fixture.clip)->item).volume;
     };
-    controller.toggleMute();
+    controller.editing().toggleMute();
     EXPECT_EQ(volume(), 0);
-    controller.toggleMute();
+    controller.editing().toggleMute();
     EXPECT_EQ(volume(), 1);
 }
 
-TEST_F(EditorControllerTest, TheTextSheetAddsAtThePlayheadOrEditsTheChosenText) {
+TEST_F(EditorSessionTest, TheTextSheetAddsAtThePlayheadOrEditsTheChosenText) {
     opened(createProject("Textos"));
-    QSignalSpy sheet(&controller, &EditorController::sheetChanged);
-    controller.seek(0);
-    controller.openTextEntry();
-    EXPECT_TRUE(controller.textEntryOpen());
-    EXPECT_FALSE(controller.shortcutsEnabled());
-    EXPECT_FALSE(controller.keyPressed(Qt::Key_Space, 0));
-    controller.finishTextEntry("Hola");
-    EXPECT_FALSE(controller.textEntryOpen());
+    QSignalSpy sheet(&controller.sheets(), &SheetsController::sheetChanged);
+    controller.transport().seek(0);
+    controller.sheets().openTextEntry();
+    EXPECT_TRUE(controller.sheets().textEntryOpen());
+    EXPECT_FALSE(controller.sheets().shortcutsEnabled());
+    EXPECT_FALSE(controller.editing().keyPressed(Qt::Key_Space, 0));
+    controller.sheets().finishTextEntry("Hola");
+    EXPECT_FALSE(controller.sheets().textEntryOpen());
     EXPECT_EQ(sheet.count(), 2);
-    const auto id = controller.selectedId();
+    const auto id = controller.editing().selectedId();
     ASSERT_FALSE(id.isEmpty());
-    controller.editText(id);
-    EXPECT_EQ(controller.textEntryInitial(), "Hola");
-    controller.finishTextEntry("Adiós");
+    controller.sheets().editText(id);
+    EXPECT_EQ(controller.sheets().textEntryInitial(), "Hola");
+    controller.sheets().finishTextEntry("Adiós");
     const auto& item = std::get<TextItem>(*findItem(**editor.project(), id.toStdString())->item);
     EXPECT_EQ(item.text, "Adiós");
-    EXPECT_EQ(controller.itemCount(), 1);
+    EXPECT_EQ(controller.editing().itemCount(), 1);
 }
 
-TEST_F(EditorControllerTest, ThePickerTakesItsTypesAndTargetFromTheRequest) {
+TEST_F(EditorSessionTest, ThePickerTakesItsTypesAndTargetFromTheRequest) {
     opened(createProject("Importar"));
-    QSignalSpy picked(&controller, &EditorController::pickRequested);
+    QSignalSpy picked(&controller.imports(), &ImportController::pickRequested);
     const std::tuple<const char*, const char*, const char*> cases[] = {
         {"all", "video/*,image/*,audio/*", "main"},
         {"overlay", "video/*,image/*", "overlay"},
@@ -262,40 +259,59 @@ TEST_F(EditorControllerTest, ThePickerTakesItsTypesAndTargetFromTheRequest) {
         {"extract", "video/*", "audio"},
     };
     for (const auto& [request, accept, target] : cases) {
-        controller.pickFiles(request);
-        EXPECT_EQ(controller.pickAccept(), accept);
-        EXPECT_EQ(controller.pickTarget(), target);
-        controller.filesPicked({}); // nothing picked: back to main
-        EXPECT_EQ(controller.pickTarget(), "main");
+        controller.imports().pickFiles(request);
+        EXPECT_EQ(controller.imports().pickAccept(), accept);
+        EXPECT_EQ(controller.imports().pickTarget(), target);
+        controller.imports().filesPicked({}); // nothing picked: back to main
+        EXPECT_EQ(controller.imports().pickTarget(), "main");
     }
     EXPECT_EQ(picked.count(), 4); // without a viewer the picker opens at once
     EXPECT_EQ(picked.first().at(0).toStringList(), fileDialogFilters("video/*,image/*,audio/*"));
 }
 
-TEST_F(EditorControllerTest, TheArrangementFollowsTheWindowSize) {
-    QSignalSpy arrangement(&controller, &EditorController::arrangementChanged);
+TEST_F(EditorSessionTest, TheArrangementFollowsTheWindowSize) {
+    QSignalSpy arrangement(&controller.arrangement(), &ArrangementController::arrangementChanged);
     const std::tuple<double, double, bool, bool> cases[] = {
         {1280, 820, true, false}, {1024, 600, true, false}, {1023, 800, false, false},
         {1200, 599, false, false}, {700, 560, false, true},  {1280, 540, false, true},
     };
     for (const auto& [width, height, wide, isShort] : cases) {
-        controller.setWindowSize(width, height);
-        EXPECT_EQ(controller.wide(), wide) << width << "x" << height;
-        EXPECT_EQ(controller.isShort(), isShort) << width << "x" << height;
+        controller.arrangement().setWindowSize(width, height);
+        EXPECT_EQ(controller.arrangement().wide(), wide) << width << "x" << height;
+        EXPECT_EQ(controller.arrangement().isShort(), isShort) << width << "x" << height;
     }
     EXPECT_EQ(arrangement.count(), 2);
 }
 
-TEST_F(EditorControllerTest, UndoAndPlayRestInAnEmptyProject) {
+// The rows' heights by arrangement: top bar, transport, the stage's least,
+// timeline and tool bar.
+TEST_F(EditorSessionTest, TheRowsTakeTheirHeightsFromTheArrangement) {
+    const std::tuple<double, double, std::array<int, 5>> cases[] = {
+        {1280, 820, {52, 48, 188, 250, 56}}, // wide
+        {1280, 580, {52, 48, 188, 210, 68}}, // too low to be wide
+        {800, 900, {52, 48, 188, 210, 68}},  // narrow
+        {700, 500, {44, 36, 106, 150, 52}},  // narrow and short
+    };
+    ArrangementController& arrangement = controller.arrangement();
+    for (const auto& [width, height, rows] : cases) {
+        arrangement.setWindowSize(width, height);
+        const std::array<int, 5> got = {arrangement.topBarHeight(), arrangement.transportHeight(),
+                                        arrangement.stageMinimumHeight(),
+                                        arrangement.timelineHeight(), arrangement.toolBarHeight()};
+        EXPECT_EQ(got, rows) << width << "x" << height;
+    }
+}
+
+TEST_F(EditorSessionTest, UndoAndPlayRestInAnEmptyProject) {
     opened(createProject("Vacío"));
-    EXPECT_TRUE(controller.empty());
-    EXPECT_FALSE(controller.canExport());
-    controller.togglePlay();
-    EXPECT_FALSE(controller.playing());
-    EXPECT_EQ(controller.playLabel(), "Reproducir");
-    controller.selectUnderPlayhead();
+    EXPECT_TRUE(controller.transport().empty());
+    EXPECT_FALSE(controller.editing().canExport());
+    controller.transport().togglePlay();
+    EXPECT_FALSE(controller.transport().playing());
+    EXPECT_EQ(controller.transport().playLabel(), "Reproducir");
+    controller.editing().selectUnderPlayhead();
     EXPECT_EQ(toast.text(), "Agrega un clip primero.");
-    EXPECT_FALSE(controller.canUndo());
+    EXPECT_FALSE(controller.editing().canUndo());
 }
 
 } // namespace
@@ -322,20 +338,25 @@ TEST_F(StorageFixture, FullscreenRefusedByTheWindowShowsTheToast) {
         MediaSources media{store};
         Toast toast{std::make_unique<ManualTimer>()};
         std::vector<ManualTimer*> timers;
-        EditorController controller{editor, store, media, toast,
-                                    [&timers] {
-                                        auto timer = std::make_unique<ManualTimer>();
-                                        timers.push_back(timer.get());
-                                        return timer;
-                                    },
-                                    {}};
-        controller.toggleFullscreen();
-        ASSERT_TRUE(controller.fullscreen());
+        EditorSession controller{editor,
+                                 store,
+                                 media,
+                                 toast,
+                                 [&timers] {
+                                     auto timer = std::make_unique<ManualTimer>();
+                                     timers.push_back(timer.get());
+                                     return timer;
+                                 },
+                                 {}};
+        controller.arrangement().toggleFullscreen();
+        ASSERT_TRUE(controller.arrangement().fullscreen());
         ASSERT_EQ(timers.size(), 1u);
-        for (bool full : c.beforeWait) controller.setWindowFullscreen(full);
+        for (bool full : c.beforeWait)
+            controller.arrangement().setWindowFullscreen(full);
         timers.front()->fire();
-        for (bool full : c.afterWait) controller.setWindowFullscreen(full);
-        EXPECT_EQ(controller.fullscreen(), c.full);
+        for (bool full : c.afterWait)
+            controller.arrangement().setWindowFullscreen(full);
+        EXPECT_EQ(controller.arrangement().fullscreen(), c.full);
         EXPECT_EQ(toast.text() == "Pantalla completa no disponible aquí.", c.toast);
     }
 }

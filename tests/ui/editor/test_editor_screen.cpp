@@ -61,7 +61,8 @@ class EditorScreenTest : public QObject {
         if (!QTest::qWaitFor([&] { return app.one("Agrega tu primer clip"); })) return false;
         app.click(app.one("Agrega tu primer clip"));
         if (!answerOpenDialog(files)) return false;
-        return QTest::qWaitFor([&] { return app.state->editor()->duration() > 0; }, 10000);
+        return QTest::qWaitFor([&] { return app.state->editor()->transport().duration() > 0; },
+                               10000);
     }
 
     static QQuickItem* viewer(AppHarness& app) { return app.one("Vista previa"); }
@@ -128,7 +129,7 @@ class EditorScreenTest : public QObject {
         AppHarness app;
         QVERIFY(importFirst(app, {fixture("empty.mp4"), fixture("clip_h264.mp4")}));
         QCOMPARE(itemsOn(app, "main"), std::size_t(1));
-        QCOMPARE(app.state->toast()->kind(), QStringLiteral("error"));
+        QCOMPARE(app.state->toast()->kind(), ruvo::Toast::Kind::Error);
         QVERIFY(toastText(app).contains(QStringLiteral("empty.mp4")));
         QVERIFY(!app.state->editorStore().selectedId()); // an import for all kinds
         QTRY_VERIFY(!app.one("Agrega tu primer clip"));
@@ -149,23 +150,24 @@ class EditorScreenTest : public QObject {
         QTest::qWait(300);
         const int drawn = editor->player().stillsDrawn();
         for (int i = 1; i <= 10; ++i)
-            editor->seek(i * 100000.0);
+            editor->transport().seek(i * 100000.0);
         QTRY_COMPARE_WITH_TIMEOUT(editor->player().stillsDrawn(), drawn + 1, 5000);
         QTest::qWait(300);
         QCOMPARE(editor->player().stillsDrawn(), drawn + 1);
         QCOMPARE(editor->player().lastStillTime(), 1000000.0);
         // Past the end the still shows the last frame, 1 us before it.
-        editor->seek(editor->duration());
-        QTRY_COMPARE(editor->player().lastStillTime(), editor->duration() - 1);
+        editor->transport().seek(editor->transport().duration());
+        QTRY_COMPARE(editor->player().lastStillTime(), editor->transport().duration() - 1);
     }
 
     void theDialogOpensInVideosAndThenInTheLastFolder() {
         AppHarness app;
         QVERIFY(importFirst(app, {fixture("clip_h264.mp4")}));
         const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-        QVERIFY(app.state->editor()->pickFolder() != QDir::currentPath() ||
+        QVERIFY(app.state->editor()->imports().pickFolder() != QDir::currentPath() ||
                 videos == QDir::currentPath());
-        QCOMPARE(app.state->editor()->pickFolder(), QFileInfo(fixture("clip_h264.mp4")).path());
+        QCOMPARE(app.state->editor()->imports().pickFolder(),
+                 QFileInfo(fixture("clip_h264.mp4")).path());
         app.click(app.one("Importar"));
         QTRY_VERIFY(shownDialog());
         QCOMPARE(QDir(shownDialog()->directory()).canonicalPath(),
@@ -254,18 +256,19 @@ class EditorScreenTest : public QObject {
         AppHarness app;
         QVERIFY(importFirst(app, {fixture("clip_h264.mp4")}));
         auto* editor = app.state->editor();
-        editor->seek(editor->duration());
-        QTRY_COMPARE(editor->playhead(), editor->duration());
+        editor->transport().seek(editor->transport().duration());
+        QTRY_COMPARE(editor->transport().playhead(), editor->transport().duration());
         app.click(app.one("Reproducir"));
-        QTRY_VERIFY(editor->playing());
+        QTRY_VERIFY(editor->transport().playing());
         QTRY_VERIFY(app.one("Pausa"));
         QVERIFY(!app.one("Deshacer")->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(editor->playhead() > 0.3e6 && editor->playhead() < 3e6, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            editor->transport().playhead() > 0.3e6 && editor->transport().playhead() < 3e6, 5000);
         app.press(Qt::Key_Space);
-        QTRY_VERIFY(!editor->playing());
-        const double stoppedAt = editor->playhead();
+        QTRY_VERIFY(!editor->transport().playing());
+        const double stoppedAt = editor->transport().playhead();
         QTest::qWait(300);
-        QCOMPARE(editor->playhead(), stoppedAt);
+        QCOMPARE(editor->transport().playhead(), stoppedAt);
         QVERIFY(app.one("Reproducir"));
     }
 
@@ -275,15 +278,15 @@ class EditorScreenTest : public QObject {
         QTRY_COMPARE(itemsOn(app, "main"), std::size_t(2));
         auto& store = app.state->editorStore();
         const auto steps = store.past().size();
-        app.state->editor()->seek(startOnMain(app, 1));
+        app.state->editor()->transport().seek(startOnMain(app, 1));
         app.press(Qt::Key_S);
         QCOMPARE(toastText(app), QStringLiteral("Mueve el cabezal sobre un clip para dividirlo."));
-        app.state->editor()->seek(startOnMain(app, 1) + 50000);
+        app.state->editor()->transport().seek(startOnMain(app, 1) + 50000);
         app.press(Qt::Key_S);
         QCOMPARE(toastText(app), QStringLiteral("Muy cerca del borde para dividir."));
         QCOMPARE(store.past().size(), steps);
         QCOMPARE(itemsOn(app, "main"), std::size_t(2));
-        app.state->editor()->seek(2e6);
+        app.state->editor()->transport().seek(2e6);
         app.press(Qt::Key_S);
         QCOMPARE(itemsOn(app, "main"), std::size_t(3));
     }
@@ -308,23 +311,23 @@ class EditorScreenTest : public QObject {
         AppHarness app;
         QVERIFY(importFirst(app, {fixture("clip_h264.mp4")}));
         auto* editor = app.state->editor();
-        editor->selectUnderPlayhead(QStringLiteral("filter"));
-        QCOMPARE(editor->openPanel(), QStringLiteral("filter"));
+        editor->editing().selectUnderPlayhead(QStringLiteral("filter"));
+        QCOMPARE(editor->editing().openPanel(), QStringLiteral("filter"));
         app.press(Qt::Key_Escape);
-        QCOMPARE(editor->openPanel(), QString());
-        QVERIFY(!editor->hasSelection());
+        QCOMPARE(editor->editing().openPanel(), QString());
+        QVERIFY(!editor->editing().hasSelection());
         QTRY_COMPARE(app.byObjectName("infoHeading")->property("text").toString(),
                      QStringLiteral("Proyecto"));
 
-        editor->selectUnderPlayhead(QStringLiteral("sticker"));
+        editor->editing().selectUnderPlayhead(QStringLiteral("sticker"));
         app.click(app.one("Quitar selección"));
-        QVERIFY(!editor->hasSelection());
-        editor->selectUnderPlayhead(QStringLiteral("speed"));
-        editor->select({});
-        QCOMPARE(editor->openPanel(), QString());
-        editor->setOpenPanel(QStringLiteral("sticker"));
-        editor->select({});
-        QCOMPARE(editor->openPanel(), QStringLiteral("sticker"));
+        QVERIFY(!editor->editing().hasSelection());
+        editor->editing().selectUnderPlayhead(QStringLiteral("speed"));
+        editor->editing().select({});
+        QCOMPARE(editor->editing().openPanel(), QString());
+        editor->editing().setOpenPanel(QStringLiteral("sticker"));
+        editor->editing().select({});
+        QCOMPARE(editor->editing().openPanel(), QStringLiteral("sticker"));
     }
 
     void theArrowsStopAtZeroAndAtTheEnd() {
@@ -332,14 +335,14 @@ class EditorScreenTest : public QObject {
         QVERIFY(importFirst(app, {fixture("clip_h264.mp4")}));
         auto* editor = app.state->editor();
         app.press(Qt::Key_Left);
-        QCOMPARE(editor->playhead(), 0.0);
+        QCOMPARE(editor->transport().playhead(), 0.0);
         app.press(Qt::Key_Right);
-        QCOMPARE(editor->playhead(), 33333.0);
+        QCOMPARE(editor->transport().playhead(), 33333.0);
         QTest::keyClick(app.window, Qt::Key_Right, Qt::ShiftModifier);
-        QCOMPARE(editor->playhead(), 1033333.0);
-        editor->seek(editor->duration() - 10000);
+        QCOMPARE(editor->transport().playhead(), 1033333.0);
+        editor->transport().seek(editor->transport().duration() - 10000);
         app.press(Qt::Key_Right);
-        QCOMPARE(editor->playhead(), editor->duration());
+        QCOMPARE(editor->transport().playhead(), editor->transport().duration());
         QCOMPARE(app.byObjectName("playheadText")->property("text").toString(),
                  QStringLiteral("00:06 "));
     }
@@ -360,18 +363,18 @@ class EditorScreenTest : public QObject {
         AppHarness app;
         QVERIFY(importFirst(app, {fixture("clip_h264.mp4")}));
         auto* editor = app.state->editor();
-        QVERIFY(editor->wide());
+        QVERIFY(editor->arrangement().wide());
         QVERIFY(app.one("Medios del proyecto"));
         app.window->resize(420, 800);
-        QTRY_VERIFY(!editor->wide());
+        QTRY_VERIFY(!editor->arrangement().wide());
         QTRY_VERIFY(!app.one("Medios del proyecto"));
-        QVERIFY(!editor->isShort());
+        QVERIFY(!editor->arrangement().isShort());
         QVERIFY(app.one("Herramientas"));
         app.window->resize(700, 540);
-        QTRY_VERIFY(editor->isShort());
+        QTRY_VERIFY(editor->arrangement().isShort());
         QTRY_VERIFY(viewer(app)->height() >= 70);
         app.window->resize(1280, 820);
-        QTRY_VERIFY(editor->wide());
+        QTRY_VERIFY(editor->arrangement().wide());
         QTRY_VERIFY(app.one("Medios del proyecto"));
         QTRY_VERIFY_WITH_TIMEOUT(showsPicture(app), 10000);
     }
@@ -385,12 +388,12 @@ class EditorScreenTest : public QObject {
         // said past the wait for the window's answer.
         QCOMPARE(app.window->visibility(), QWindow::FullScreen);
         QTest::qWait(700);
-        QVERIFY(app.state->editor()->fullscreen());
+        QVERIFY(app.state->editor()->arrangement().fullscreen());
         QCOMPARE(toastText(app), QString());
         QTRY_VERIFY(!app.one("Herramientas"));
         QVERIFY(app.one("Vista previa"));
         app.press(Qt::Key_Escape);
-        QTRY_VERIFY(!app.state->editor()->fullscreen());
+        QTRY_VERIFY(!app.state->editor()->arrangement().fullscreen());
         QTRY_VERIFY(app.one("Herramientas"));
         QCOMPARE(app.window->visibility(), QWindow::Windowed);
 
@@ -398,7 +401,7 @@ class EditorScreenTest : public QObject {
         // request waits: the whole editor shows again and the user is told.
         app.click(app.one("Pantalla completa"));
         app.window->showNormal();
-        QTRY_VERIFY(!app.state->editor()->fullscreen());
+        QTRY_VERIFY(!app.state->editor()->arrangement().fullscreen());
         QCOMPARE(toastText(app), QStringLiteral("Pantalla completa no disponible aquí."));
         QTRY_VERIFY(app.one("Herramientas"));
     }
@@ -410,7 +413,7 @@ class EditorScreenTest : public QObject {
         QTRY_VERIFY(app.one("Sticker 😀"));
         app.click(app.one("Sticker 😀"));
         QCOMPARE(itemsOn(app, "text"), std::size_t(1));
-        QCOMPARE(app.state->editor()->openPanel(), QStringLiteral("transform"));
+        QCOMPARE(app.state->editor()->editing().openPanel(), QStringLiteral("transform"));
         QCOMPARE(toastText(app), QStringLiteral("Arrástralo y pellízcalo en la vista previa."));
     }
 
@@ -418,7 +421,7 @@ class EditorScreenTest : public QObject {
         AppHarness app;
         QVERIFY(importFirst(app, {fixture("clip_h264.mp4")}));
         app.click(app.one("Reproducir"));
-        QTRY_VERIFY(app.state->editor()->playing());
+        QTRY_VERIFY(app.state->editor()->transport().playing());
         app.click(app.one("Cerrar y volver a mis videos"));
         QTRY_VERIFY(app.byObjectName("homeScreen"));
         QVERIFY(!app.state->editor()->hasPlayer());

@@ -80,7 +80,7 @@ class SoakTest : public QObject {
         const auto deadline = std::chrono::steady_clock::now() + soakLength();
         int steps = 0;
         while (std::chrono::steady_clock::now() < deadline) {
-            const double duration = editor->duration();
+            const double duration = editor->transport().duration();
             switch (random() % 10) {
             case 0:
                 if (itemsOnMain(app) < 8 && clickIfShown(app, QStringLiteral("Importar"))) {
@@ -94,7 +94,7 @@ class SoakTest : public QObject {
                 break;
             case 2:
             case 3:
-                editor->seek(std::uniform_real_distribution<>(0, duration)(random));
+                editor->transport().seek(std::uniform_real_distribution<>(0, duration)(random));
                 break;
             case 4:
                 app.press(Qt::Key_S);
@@ -106,19 +106,19 @@ class SoakTest : public QObject {
                 clickIfShown(app, QStringLiteral("Rehacer"));
                 break;
             case 7:
-                editor->selectUnderPlayhead();
+                editor->editing().selectUnderPlayhead();
                 if (itemsOnMain(app) > 1) app.press(Qt::Key_Delete);
                 break;
             case 8:
-                editor->selectUnderPlayhead();
-                if (itemsOnMain(app) < 8) editor->duplicate();
+                editor->editing().selectUnderPlayhead();
+                if (itemsOnMain(app) < 8) editor->editing().duplicate();
                 break;
             case 9:
-                editor->selectUnderPlayhead(panels[random() % panels.size()]);
+                editor->editing().selectUnderPlayhead(panels[random() % panels.size()]);
                 break;
             }
             ++steps;
-            if (!editor->playing() && random() % 3 == 0) app.press(Qt::Key_Space);
+            if (!editor->transport().playing() && random() % 3 == 0) app.press(Qt::Key_Space);
             QTest::qWait(static_cast<int>(50 + random() % 250));
         }
         std::fprintf(stderr, "[soak] %d steps in %lld s\n", steps,

@@ -86,8 +86,9 @@ class CaptionsPanelTest : public QObject {
         if (!app.openNewProject()) return false;
         const QString clip =
             QString::fromStdString((fs::path(RUVO_MEDIA_FIXTURES) / "clip_h264.mp4").string());
-        app.state->editor()->importFiles({QUrl::fromLocalFile(clip)}, 0, "main");
-        if (!QTest::qWaitFor([&] { return app.state->editor()->duration() > 0; }, 10000))
+        app.state->editor()->imports().importFiles({QUrl::fromLocalFile(clip)}, 0, "main");
+        if (!QTest::qWaitFor([&] { return app.state->editor()->transport().duration() > 0; },
+                             10000))
             return false;
         if (!QTest::qWaitFor([&] { return app.one("Subtítulos", "tool.captions"); })) return false;
         app.click(app.one("Subtítulos", "tool.captions"));
@@ -121,7 +122,7 @@ class CaptionsPanelTest : public QObject {
     void generatesWordHighlightedSubtitlesInOneUndoableEdit() {
         AppHarness app;
         QVERIFY(openPanel(app));
-        QCOMPARE(app.state->editor()->openPanel(), QString("captions"));
+        QCOMPARE(app.state->editor()->editing().openPanel(), QString("captions"));
         QVERIFY(app.one("Subtítulos automáticos"));
         QTRY_VERIFY(app.state->captionsRuntime().checked());
         QCOMPARE(app.state->captionsRuntime().failure(), QString());
@@ -162,7 +163,7 @@ class CaptionsPanelTest : public QObject {
         // The word being spoken is drawn in the highlight colour.
         const Micros during = items[0]->start + (*items[0]->words)[0].start +
                               ((*items[0]->words)[0].end - (*items[0]->words)[0].start) / 2;
-        app.state->editor()->seek(double(during));
+        app.state->editor()->transport().seek(double(during));
         QTRY_VERIFY_WITH_TIMEOUT(highlightPixels(app) > yellow + 50, 10000);
 
         // Restyle and reposition are one step each; undo takes them back.

@@ -81,7 +81,7 @@ class EditorPanelsTest : public QObject {
         app.click(app.one("Stickers", "tool.sticker"));
         QTRY_VERIFY(app.one("Sticker 😎"));
         app.click(app.one("Sticker 😎"));
-        QTRY_COMPARE(app.state->editor()->openPanel(), QString("transform"));
+        QTRY_COMPARE(app.state->editor()->editing().openPanel(), QString("transform"));
         QTRY_COMPARE(toolIds(app), (QStringList{"anim", "transform", "split", "dup", "del"}));
         QVERIFY(app.one("Transformar", "tool.transform")->property("active").toBool());
 
@@ -99,7 +99,7 @@ class EditorPanelsTest : public QObject {
         QCOMPARE(sticker.transform.scale, 1.01);
 
         app.click(app.one("Listo"));
-        QTRY_COMPARE(app.state->editor()->openPanel(), QString());
+        QTRY_COMPARE(app.state->editor()->editing().openPanel(), QString());
     }
 
     void theBarShowsTheToolsOfTheSelection() {
@@ -124,15 +124,15 @@ class EditorPanelsTest : public QObject {
             {"a1", {"split", "volume", "speed", "mute", "dup", "del"}},
         };
         for (const auto& [selection, tools] : cases) {
-            app.state->editor()->select(selection);
+            app.state->editor()->editing().select(selection);
             QTRY_COMPARE(toolIds(app), tools);
         }
         // A tool that toggles a panel opens it, and shows as active.
         app.click(app.one("Volumen", "tool.volume"));
-        QTRY_COMPARE(app.state->editor()->openPanel(), QString("volume"));
+        QTRY_COMPARE(app.state->editor()->editing().openPanel(), QString("volume"));
         QVERIFY(app.one("Volumen", "tool.volume")->property("active").toBool());
         app.click(app.one("Volumen", "tool.volume"));
-        QTRY_COMPARE(app.state->editor()->openPanel(), QString());
+        QTRY_COMPARE(app.state->editor()->editing().openPanel(), QString());
     }
 
     void theMuteToolShowsBothFaces() {
@@ -152,7 +152,7 @@ class EditorPanelsTest : public QObject {
             id = item.id;
             p.tracks[getOrCreateAudioTrack(p)].write().items.emplace_back(item);
         });
-        app.state->editor()->select(QString::fromStdString(id));
+        app.state->editor()->editing().select(QString::fromStdString(id));
         QTRY_COMPARE(toolIds(app), (QStringList{"split", "volume", "speed", "mute", "dup", "del"}));
         QVERIFY(app.one("Silenciar", "tool.mute"));
         app.click(app.one("Silenciar", "tool.mute"));
@@ -177,15 +177,15 @@ class EditorPanelsTest : public QObject {
         QVERIFY(app.openNewProject());
         EditorStore& store = app.state->editorStore();
         // Something to record over, and the playhead a second into it.
-        app.state->editor()->addSticker("😎");
-        app.state->editor()->select("");
-        app.state->editor()->closePanel();
-        app.state->editor()->seek(kSecond);
+        app.state->editor()->editing().addSticker("😎");
+        app.state->editor()->editing().select("");
+        app.state->editor()->editing().closePanel();
+        app.state->editor()->transport().seek(kSecond);
         QTRY_VERIFY(app.one("Audio", "tool.audio"));
         app.click(app.one("Audio", "tool.audio"));
         QTRY_VERIFY(app.one("Grabar voz", ""));
         app.click(app.named("Grabar voz").last());
-        QTRY_COMPARE(app.state->editor()->openPanel(), QString("record"));
+        QTRY_COMPARE(app.state->editor()->editing().openPanel(), QString("record"));
         QTRY_VERIFY(app.one("Grabar"));
         app.click(app.one("Grabar"));
         QTRY_VERIFY(app.one("Detener"));
@@ -196,12 +196,13 @@ class EditorPanelsTest : public QObject {
         QCOMPARE(fs::symlink_status(recording[0]).permissions(), fs::perms::owner_all);
         QCOMPARE(entries(recording[0]).size(), std::size_t(1));
         QTest::qWait(600);
-        app.state->editor()->seek(2 * kSecond); // the take stays where it began
+        app.state->editor()->transport().seek(2 * kSecond); // the take stays where it began
         QTest::qWait(600);
         app.click(app.one("Listo")); // closing the panel still adds the take
-        QTRY_COMPARE(app.state->editor()->openPanel(), QString());
-        QTRY_VERIFY_WITH_TIMEOUT(
-            audioLane(**store.project()) && !audioLane(**store.project())->items.empty(), 15000);
+        QTRY_COMPARE(app.state->editor()->editing().openPanel(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(audioLane(**store.project()) &&
+                                     !audioLane(**store.project())->items.empty(),
+                                 15000);
         const auto& take = std::get<MediaItem>(*audioLane(**store.project())->items.front());
         QCOMPARE(take.start, double(kSecond));
         QVERIFY(take.duration > 0.8 * kSecond);
@@ -213,9 +214,9 @@ class EditorPanelsTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(entries(folder).empty(), 15000);
         QVERIFY(fs::is_regular_file(app.projectsRoot() / (*store.project())->id / asset->path));
         QVERIFY(!app.state->mediaSources().pickedFile(asset->id));
-        app.state->editor()->togglePlay();
-        QTRY_VERIFY(app.state->editor()->playing());
-        app.state->editor()->togglePlay();
+        app.state->editor()->transport().togglePlay();
+        QTRY_VERIFY(app.state->editor()->transport().playing());
+        app.state->editor()->transport().togglePlay();
     }
 
     // A link planted where the takes go is not written through.
@@ -228,12 +229,12 @@ class EditorPanelsTest : public QObject {
         };
         AppHarness app(options);
         QVERIFY(app.openNewProject());
-        app.state->editor()->setOpenPanel("record");
+        app.state->editor()->editing().setOpenPanel("record");
         QTRY_VERIFY(app.one("Grabar"));
         app.click(app.one("Grabar"));
         const auto* panel = app.window->findChild<RecordPanel*>();
         QVERIFY(panel);
-        QTRY_COMPARE(panel->state(), QString("error"));
+        QTRY_COMPARE(panel->state(), RecordPanel::State::Error);
         QCOMPARE(panel->message(), QString("No pudimos usar el micrófono. Revisa el permiso de "
                                            "micrófono de Ruvo. (no se pudo preparar la carpeta "
                                            "de las grabaciones)"));

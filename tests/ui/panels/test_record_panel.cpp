@@ -65,16 +65,17 @@ TEST(RecordPanel, PlacesTheTakeAtThePlayheadOfItsStart) {
     Recording r("disk");
     QSignalSpy recorded(&r.panel, &RecordPanel::recorded);
     r.store.setPlayhead(5 * kSecond);
-    EXPECT_EQ(r.panel.state(), "idle");
+    EXPECT_EQ(r.panel.state(), RecordPanel::State::Idle);
+    EXPECT_EQ(r.panel.status(), "La voz entra en la pista de audio, donde está el cabezal.");
     r.panel.toggle();
-    ASSERT_EQ(r.panel.state(), "recording");
+    ASSERT_EQ(r.panel.state(), RecordPanel::State::Recording);
     for (int tick = 0; tick < 6; ++tick)
         r.timer->fire();
     EXPECT_EQ(r.panel.elapsed(), "0:01");
     r.store.setPlayhead(12 * kSecond);
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     r.panel.toggle();
-    EXPECT_EQ(r.panel.state(), "idle");
+    EXPECT_EQ(r.panel.state(), RecordPanel::State::Idle);
     ASSERT_EQ(recorded.size(), 1);
     const QString file = recorded[0][0].toString();
     EXPECT_TRUE(file.endsWith("/Voz 09:05.webm")) << file.toStdString();
@@ -85,15 +86,16 @@ TEST(RecordPanel, PlacesTheTakeAtThePlayheadOfItsStart) {
 TEST(RecordPanel, ShowsTheMicrophonesErrorAndTriesAgain) {
     Recording r("no-such-driver");
     r.panel.toggle();
-    EXPECT_EQ(r.panel.state(), "error");
+    EXPECT_EQ(r.panel.state(), RecordPanel::State::Error);
     EXPECT_TRUE(r.panel.message().startsWith(
         "No pudimos usar el micrófono. Revisa el permiso de micrófono de Ruvo. ("));
     EXPECT_TRUE(r.panel.message().endsWith(")"));
     EXPECT_GT(r.panel.message().size(), 75);
+    EXPECT_EQ(r.panel.status(), r.panel.message());
     EXPECT_EQ(r.store.past().size(), 0u);
     setenv("SDL_AUDIODRIVER", "disk", 1);
     r.panel.toggle();
-    EXPECT_EQ(r.panel.state(), "recording");
+    EXPECT_EQ(r.panel.state(), RecordPanel::State::Recording);
     EXPECT_EQ(r.panel.message(), "");
 }
 

@@ -100,7 +100,7 @@ TEST(ToolBar, GivesEveryToolItsFaceAndAction) {
         const Tool t = tool(toolSet(project, selection, false, ""), f.id);
         EXPECT_EQ(t.icon, f.icon) << f.selection << " " << f.id;
         EXPECT_EQ(t.label, f.label) << f.selection << " " << f.id;
-        EXPECT_EQ(t.invoke, f.invoke) << f.selection << " " << f.id;
+        EXPECT_EQ(toolCommandName(t.command), f.invoke) << f.selection << " " << f.id;
         EXPECT_EQ(t.argument, f.argument) << f.selection << " " << f.id;
     }
 }
@@ -154,7 +154,7 @@ TEST(ToolBar, FollowsTheStoreAndRunsOnlyEnabledTools) {
     EXPECT_EQ(triggered[0][0].toString(), "togglePanel");
     EXPECT_EQ(triggered[0][1].toString(), "volume");
     bar.setOpenPanel("volume");
-    EXPECT_TRUE(bar.tools()[1].toMap()["active"].toBool());
+    EXPECT_TRUE(bar.tools()->value(1, "toolActive").toBool());
     store.setPlaying(true);
     bar.trigger("volume");
     EXPECT_EQ(triggered.size(), 1);

@@ -1,11 +1,11 @@
 #pragma once
 
 // The manipulation layer over a black viewer in a window of its own, on a
-// real editor controller whose store holds the stage project (with its
+// real editor session whose store holds the stage project (with its
 // pictures on disk) at 1 s, with the pointer, touch and wheel input a user
 // gives it.
 
-#include "editor_controller.h"
+#include "editor_session.h"
 #include "stage_fixture.h"
 
 #include <QQmlApplicationEngine>
@@ -29,13 +29,14 @@ class StageHarness {
         editor.begin(ruvo::Snapshot(made.project));
         store.setPlayhead(ruvo::kSecond);
         engine.addImportPath(QStringLiteral("qrc:/"));
-        engine.setInitialProperties({{QStringLiteral("editor"), QVariant::fromValue(&editor)}});
+        engine.setInitialProperties(
+            {{QStringLiteral("transport"), QVariant::fromValue(&editor.transport())}});
         engine.loadData(R"(
             import QtQuick
             import Ruvo
             Window {
                 id: window
-                required property EditorController editor
+                required property TransportController transport
                 width: 640; height: 780; visible: true
                 Rectangle {
                     id: viewer
@@ -43,7 +44,7 @@ class StageHarness {
                     x: 20; y: 30; width: 412; height: 724
                     color: "black"
                 }
-                ManipulationLayer { editor: window.editor; viewer: viewer }
+                ManipulationLayer { transport: window.transport; viewer: viewer }
             })");
         window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
         if (!window) return;
@@ -78,7 +79,7 @@ class StageHarness {
   public:
     ruvo::EditorStore store;
     StageProject made = stageProject();
-    ruvo::EditorController editor;
+    ruvo::EditorSession editor;
     // Destroyed first, while what the scene points at still lives.
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;

@@ -39,6 +39,34 @@ class TimelineControllerTest : public ::testing::Test {
     TimelineController timeline;
 };
 
+// Each empty text and audio lane offers its own hint, which asks for what
+// it names; a lane with items offers none.
+TEST_F(TimelineControllerTest, TheEmptyTextAndAudioLanesOfferTheirHints) {
+    ProjectBuilder built;
+    open(built);
+    QSignalSpy text(&timeline, &TimelineController::addTextRequested);
+    QSignalSpy audio(&timeline, &TimelineController::addAudioRequested);
+    RowModel& lanes = *timeline.lanes();
+    QStringList hints;
+    for (int row = 0; row < lanes.count(); ++row) {
+        hints.append(lanes.value(row, "laneKind").toString() + "=" +
+                     lanes.value(row, "hintText").toString());
+        EXPECT_EQ(lanes.value(row, "hintShown").toBool(),
+                  !lanes.value(row, "hintText").toString().isEmpty());
+        timeline.addFromHint(row);
+    }
+    EXPECT_EQ(hints, (QStringList{"main=", "text=Agregar texto", "audio=Agregar audio"}));
+    EXPECT_EQ(text.count(), 1);
+    EXPECT_EQ(audio.count(), 1);
+    built.text("Hola", 0);
+    store.open(built.snapshot());
+    for (int row = 0; row < lanes.count(); ++row) {
+        if (lanes.value(row, "laneKind") == "text") {
+            EXPECT_FALSE(lanes.value(row, "hintShown").toBool());
+        }
+    }
+}
+
 TEST_F(TimelineControllerTest, ZoomStopsAt600And10) {
     open({});
     EXPECT_EQ(timeline.pps(), 64);

@@ -222,12 +222,35 @@ TEST(TimelineLayout, LabelsNamesLooksAndBadges) {
     EXPECT_EQ(styledClip->rate, "1.5x");
     EXPECT_TRUE(styledClip->muted);
     EXPECT_EQ(clipOf(layout, stickerId)->sticker, "🎉");
+    EXPECT_EQ(clipOf(layout, stickerId)->label, "Sticker");
+    EXPECT_EQ(clipOf(layout, textId)->label, "Hola mundo");
     EXPECT_DOUBLE_EQ(clipOf(layout, overlayId)->tileOpacity, 0.85);
     // An audio clip is drawn at its nominal width.
     EXPECT_DOUBLE_EQ(clipOf(layout, songId)->width, 4 * 64);
     EXPECT_TRUE(clipOf(layout, photoId)->selected && clipOf(layout, photoId)->outlined);
     EXPECT_FALSE(clipOf(layout, textId)->selected);
     EXPECT_FALSE(clipOf(layOut(built.project, kStartPps, 0, photoId, true), photoId)->outlined);
+}
+
+// A clip shows its label from 25 px drawn and its badges from 31 px.
+TEST(TimelineLayout, NarrowClipsHideTheirLabelAndBadges) {
+    ProjectBuilder built;
+    const auto video = built.asset("video", 10 * sec);
+    struct Case {
+        Micros duration;
+        bool label, badges;
+    };
+    const Case cases[] = {{sec / 3, false, false}, {sec * 7 / 16, true, false}, {sec, true, true}};
+    std::vector<std::string> ids;
+    for (const Case& c : cases)
+        ids.push_back(built.main(video, c.duration));
+    const auto layout = layOut(built.project, kStartPps, 0, std::nullopt);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const ClipView* clip = clipOf(layout, ids[i]);
+        ASSERT_TRUE(clip);
+        EXPECT_EQ(clip->labelShown, cases[i].label) << clip->width;
+        EXPECT_EQ(clip->badgesShown, cases[i].badges) << clip->width;
+    }
 }
 
 TEST(TimelineLayout, JunctionsFollowEveryMainClipButTheLast) {

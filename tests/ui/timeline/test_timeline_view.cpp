@@ -58,7 +58,8 @@ QList<qreal> levelsShown(TimelineScene& scene) {
     ClipListModel& model = *scene.timeline->clips();
     for (int row = 0; row < model.rowCount(); ++row) {
         const QModelIndex index = model.index(row);
-        if (model.data(index, ClipListModel::KindRole).toString() == "audio")
+        if (model.data(index, ClipListModel::KindRole).value<ClipListModel::Kind>() ==
+            ClipListModel::Kind::Audio)
             return model.data(index, ClipListModel::LevelsRole).value<QList<qreal>>();
     }
     return {};
@@ -285,7 +286,7 @@ class TimelineViewTest : public QObject {
         QCOMPARE(asked[0][0].toString().toStdString(), firstId);
         // The editor pauses, selects the clip and opens its transitions.
         QCOMPARE(scene.store().selectedId(), firstId);
-        QCOMPARE(scene.app.state->editor()->openPanel(), QStringLiteral("transition"));
+        QCOMPARE(scene.app.state->editor()->editing().openPanel(), QStringLiteral("transition"));
     }
 
     void inTheEditorTheHintsOpenTheTextSheetAndTheAudioPanel() {
@@ -294,9 +295,9 @@ class TimelineViewTest : public QObject {
         QTRY_VERIFY(app.one("Línea de tiempo"));
         QTRY_VERIFY(app.one("Agregar audio"));
         app.click(app.one("Agregar audio"));
-        QCOMPARE(app.state->editor()->openPanel(), QStringLiteral("audio"));
+        QCOMPARE(app.state->editor()->editing().openPanel(), QStringLiteral("audio"));
         app.click(app.one("Agregar texto", "textHint"));
-        QTRY_VERIFY(app.state->editor()->textEntryOpen());
+        QTRY_VERIFY(app.state->editor()->sheets().textEntryOpen());
         QVERIFY(app.one("Agregar clips"));
     }
 
@@ -390,10 +391,10 @@ class TimelineViewTest : public QObject {
         const auto overlay = built.overlay(video, 0, sec);
         TimelineScene scene(built.project);
         QTRY_VERIFY(scene.app.one("Video, 1.0s"));
-        QCOMPARE(scene.timeline->lanes().size(), 4);
+        QCOMPARE(scene.timeline->lanes()->count(), 4);
         scene.store().edit([&](Project& p) { deleteItem(p, overlay); });
         QTRY_VERIFY(!scene.app.one("Video, 1.0s"));
-        QCOMPARE(scene.timeline->lanes().size(), 3);
+        QCOMPARE(scene.timeline->lanes()->count(), 3);
     }
 };
 

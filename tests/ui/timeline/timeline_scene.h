@@ -44,7 +44,10 @@ class TimelineScene {
             return;
         }
         view = m_window->property("view").value<QQuickItem*>();
-        view->setProperty("editor", QVariant::fromValue(app.state->editor()));
+        ruvo::EditorSession* session = app.state->editor();
+        view->setProperty("editing", QVariant::fromValue(&session->editing()));
+        view->setProperty("imports", QVariant::fromValue(&session->imports()));
+        view->setProperty("sheets", QVariant::fromValue(&session->sheets()));
         timeline = view->property("controller").value<ruvo::TimelineController*>();
         app.window = m_window.get();
         if (!QTest::qWaitForWindowExposed(m_window.get())) qWarning() << "not exposed";
