@@ -2,6 +2,7 @@
 
 #include "caption_building.h"
 #include "caption_fit.h"
+#include "counted.h"
 #include "follow_speech.h"
 #include "speech_audio.h"
 #include "subtitle_edits.h"
@@ -100,8 +101,9 @@ void CaptionsJob::install(int generation, const Project& project, const std::str
     m_count = static_cast<int>(groups.size());
     emit stateChanged();
     if (m_notify)
-        m_notify(
-            QStringLiteral("Listo: %1 subtítulos. Toca uno para corregir el texto.").arg(m_count));
+        m_notify(QStringLiteral("Listo: %1. Toca uno para corregir el texto.")
+                     .arg(counted(m_count, QStringLiteral("subtítulo"),
+                                  QStringLiteral("subtítulos"))));
 }
 
 void CaptionsJob::fail(int generation, const SpeechFailure& failure) {

@@ -2,6 +2,7 @@
 
 #include "caption_building.h"
 #include "captions_preferences.h"
+#include "counted.h"
 #include "subtitle_edits.h"
 
 #include <QVariantMap>
@@ -59,8 +60,9 @@ bool CaptionsPanelModel::hasSubtitles() const {
 
 QString CaptionsPanelModel::countText() const {
     if (!m_store.project()) return {};
-    return QStringLiteral("%1 subtítulos · toca uno en el timeline para corregirlo")
-        .arg(subtitleItems(**m_store.project()).size());
+    const auto count = static_cast<qsizetype>(subtitleItems(**m_store.project()).size());
+    return counted(count, QStringLiteral("subtítulo"), QStringLiteral("subtítulos")) +
+           QStringLiteral(" · toca uno en el timeline para corregirlo");
 }
 
 bool CaptionsPanelModel::canGenerate() const {

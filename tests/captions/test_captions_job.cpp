@@ -91,7 +91,7 @@ TEST_F(CaptionsJobTest, InstallsWordTimedSubtitlesInOneUndoableEdit) {
     ASSERT_EQ(job.status(), "done") << job.message().toStdString();
     EXPECT_EQ(job.count(), 1);
     EXPECT_EQ(toasts,
-              std::vector<QString>{"Listo: 1 subtítulos. Toca uno para corregir el texto."});
+              std::vector<QString>{"Listo: 1 subtítulo. Toca uno para corregir el texto."});
     EXPECT_EQ(seen.front(), "audiorunning");
     EXPECT_NE(std::find(seen.begin(), seen.end(), "downloadrunning"), seen.end());
     EXPECT_EQ(seen.back(), "listendone");
@@ -276,7 +276,7 @@ TEST_F(CaptionsJobTest, PanelOpensWithTheSubtitlesLookAndEditsThem) {
     EXPECT_EQ(panel.pressedPositionIndex(), 0);
     EXPECT_TRUE(panel.language().isNull());
     EXPECT_EQ(panel.generateLabel(), "Volver a generar");
-    EXPECT_EQ(panel.countText(), "1 subtítulos · toca uno en el timeline para corregirlo");
+    EXPECT_EQ(panel.countText(), "1 subtítulo · toca uno en el timeline para corregirlo");
     EXPECT_TRUE(panel.canGenerate());
 
     const std::pair<double, int> moved[] = {{0.15, 1}, {0.2, -1}};

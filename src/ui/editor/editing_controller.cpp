@@ -69,10 +69,23 @@ void EditingController::opened() {
     emit panelChanged();
 }
 
-void EditingController::storeChanged() {
-    if (!m_store.selectedId() && needsSelection(m_openPanel)) setOpenPanel({});
+// The store keeps an id that undo or a deletion left without its item;
+// everything shown reads that as no selection.
+std::optional<std::string> EditingController::shownSelection() const {
     const auto& project = m_store.project();
-    const DocumentKey document{project ? &**project : nullptr, m_store.selectedId(),
+    const auto& id = m_store.selectedId();
+    if (!project || !id || !findItem(**project, *id)) return std::nullopt;
+    return id;
+}
+
+bool EditingController::hasSelection() const {
+    return shownSelection().has_value();
+}
+
+void EditingController::storeChanged() {
+    if (!shownSelection() && needsSelection(m_openPanel)) setOpenPanel({});
+    const auto& project = m_store.project();
+    const DocumentKey document{project ? &**project : nullptr, shownSelection(),
                                m_transport.playing()};
     const std::pair history{canUndo(), canRedo()};
     if (history != m_lastHistory) {

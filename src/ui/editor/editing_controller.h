@@ -74,7 +74,7 @@ class EditingController : public QObject {
     bool canUndo() const { return m_store.canUndo() && !m_transport.playing(); }
     bool canRedo() const { return m_store.canRedo() && !m_transport.playing(); }
     QString selectedId() const;
-    bool hasSelection() const { return m_store.selectedId().has_value(); }
+    bool hasSelection() const;
     QString openPanel() const { return m_openPanel; }
 
     // The commands, numbered as on the editor screen.
@@ -117,6 +117,7 @@ class EditingController : public QObject {
     void panelChanged();
 
   private:
+    std::optional<std::string> shownSelection() const;
     // One edit on the selected item; `op` gives the id to select afterwards.
     void
     editSelected(const std::function<std::optional<std::string>(Project&, const std::string&)>& op,

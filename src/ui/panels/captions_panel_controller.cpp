@@ -1,6 +1,7 @@
 #include "captions_panel_controller.h"
 
 #include "caption_building.h"
+#include "counted.h"
 #include "edit_pauses.h"
 #include "editing_controller.h"
 #include "file_service.h"
@@ -73,8 +74,8 @@ QString pausesRemovedMessage(int pauses, double seconds) {
     const double shown = seconds < 10 ? std::round(seconds * 10) / 10 : std::round(seconds);
     const QString amount =
         QString::number(shown, 'f', shown == std::floor(shown) ? 0 : 1).replace(u'.', u',');
-    const QString noun = pauses == 1 ? QStringLiteral("pausa") : QStringLiteral("pausas");
-    return QStringLiteral("Quitamos %1 %2 (%3 s).").arg(pauses).arg(noun, amount);
+    return QStringLiteral("Quitamos %1 (%2 s).")
+        .arg(counted(pauses, QStringLiteral("pausa"), QStringLiteral("pausas")), amount);
 }
 
 CaptionsPanelController::CaptionsPanelController(QObject* parent) : QObject(parent) {}

@@ -417,6 +417,22 @@ class EditorScreenTest : public QObject {
         QCOMPARE(toastText(app), QStringLiteral("Arrástralo y pellízcalo en la vista previa."));
     }
 
+    // The store keeps the id of the sticker undo took away: it reads as no
+    // selection, so the tool bar has neither its way back nor its tint.
+    void undoingTheEditThatSelectedAnItemLeavesNothingSelected() {
+        AppHarness app;
+        QVERIFY(importFirst(app, {fixture("clip_h264.mp4")}));
+        app.click(app.one("Stickers", "tool.sticker"));
+        QTRY_VERIFY(app.one("Sticker 😀"));
+        app.click(app.one("Sticker 😀"));
+        QTRY_VERIFY(app.one("Quitar selección"));
+        app.click(app.one("Deshacer"));
+        QCOMPARE(itemsOn(app, "text"), std::size_t(0));
+        QVERIFY(app.state->editorStore().selectedId());
+        QVERIFY(!app.state->editor()->editing().hasSelection());
+        QTRY_VERIFY(!app.one("Quitar selección"));
+    }
+
     void leavingStopsAndReleasesTheMedia() {
         AppHarness app;
         QVERIFY(importFirst(app, {fixture("clip_h264.mp4")}));

@@ -148,7 +148,7 @@ class CaptionsPanelTest : public QObject {
         QCOMPARE(app.state->captions().status(), QString("done"));
         QCOMPARE(phases, (QStringList{"audio", "download", "listen"}));
         QCOMPARE(app.state->toast()->text(),
-                 QString("Listo: 1 subtítulos. Toca uno para corregir el texto."));
+                 QString("Listo: 1 subtítulo. Toca uno para corregir el texto."));
 
         // On the subtitles lane, in one step, with its words.
         const auto items = captions::subtitleItems(document(app));
