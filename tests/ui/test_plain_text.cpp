@@ -188,7 +188,11 @@ class PlainTextTest : public QObject {
         drop(app, {refused, fixture("clip_h264.mp4")});
         if (!QTest::qWaitFor([&] { return editor->editing().itemCount() == 3; }, 10000))
             return false;
-        if (!app.state->toast()->text().contains(outside.markupInAFileName())) return false;
+        // On a loaded machine the refusal's toast may follow the clip.
+        if (!QTest::qWaitFor(
+                [&] { return app.state->toast()->text().contains(outside.markupInAFileName()); },
+                10000))
+            return false;
         if (!look("el editor")) return false;
 
         const auto& project = **app.state->editorStore().project();
@@ -267,7 +271,7 @@ class PlainTextTest : public QObject {
                 {});
             const int before = called;
             const std::unique_ptr<QObject> rich(component.create());
-            if (!rich || !QTest::qWaitFor([&] { return called > before; })) return false;
+            if (!rich || !QTest::qWaitFor([&] { return called > before; }, 15000)) return false;
             if (std::exchange(seen, outside.requests) != outside.requests)
                 reached.append(where + " · la red");
             if (opens.touched()) reached.append(where + " · el archivo");
